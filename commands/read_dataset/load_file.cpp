@@ -1,0 +1,61 @@
+// The load sequence: a dataset file becomes the streams of a dataset.
+#include "load_file.h"
+
+#include <stdio.h>
+
+#include "datafile.h"
+
+int DatasetLoadFile(Dataset *dataset, const char *path) {
+  FILE *stream = fopen(path, "rb");
+  if (!stream) return 0;
+  DataFile *file = DataFileRead(stream);
+  if (!file) {
+    fclose(stream);
+    return 0;
+  }
+  StreamCopyText(dataset->name, path, STREAM_NAME_SIZE);
+  if (file->source) StreamCopyText(dataset->source, file->source, STREAM_TEXT_SIZE);
+  if (file->model) StreamCopyText(dataset->model, file->model, STREAM_TEXT_SIZE);
+  if (file->individual) StreamCopyText(dataset->individual, file->individual, STREAM_TEXT_SIZE);
+
+  int frames = DataFileFrames(file);
+  if (dataset->ring_mode && dataset->ring_origin != 0) {
+    for (int i = 0; i < dataset->stream_count; i++) {
+      DataStream *s = dataset->streams[i];
+      if (StreamHasSamples(s)) StreamRotate(s, dataset->ring_origin);
+    }
+    dataset->ring_origin = 0;
+  }
+  dataset->frame_capacity = frames;
+  for (int i = 0; i < dataset->stream_count; i++) {
+    DataStream *s = dataset->streams[i];
+    if (StreamHasSamples(s)) StreamResize(s, frames);
+  }
+  dataset->frame_count = frames;
+  dataset->dt = file->dt;
+  dataset->is_binary = file->is_binary;
+  dataset->is_column = file->is_column;
+
+  int count = 0;
+  for (int i = 0; i < file->var_count; i++) {
+    const char *name = file->vars[i]->name;
+    DataStream *s = DatasetFindStream(dataset, name);
+    if (!s) {
+      s = StreamCreate(name, NULL, STREAM_VALUE_FLOAT);
+      DatasetAddStream(dataset, s);
+      StreamSetValue(s, 0.0f);
+    }
+    StreamResize(s, frames);
+    // Names differing only in case share one entry of the file's index:
+    // the later declaration.
+    FileVariable *v = DataFileLookupVariable(file, name);
+    StreamCopySamples(s, v->samples, frames);
+    StreamSetUnits(s, v->units);
+    s->is_param = 0;
+    count++;
+  }
+  fclose(stream);
+  DatasetClassifyAngles(dataset);
+  DataFileDestroy(file);
+  return count;
+}

@@ -1,0 +1,77 @@
+// qon_read_dataset: reads one dataset file and returns dt, model,
+// individual, variable names and values.
+#include <string.h>
+
+#include "dataset.h"
+#include "load_file.h"
+#include "mex_host.h"
+
+static Dataset *module_dataset = NULL;
+
+static const char usage_text[] =
+    " Usage:\n"
+    "  [ dt, modelname, individual, varnames, values ] = qon_read_dataset_md( filename )\n"
+    "\n"
+    " Inputs\n"
+    "  filename  - relative path of file to be opened (string)\n"
+    "\n"
+    " Ouputs\n"
+    "  dt         - time interval between readings (sec)\n"
+    "  modelname  - Name of model that generated data\n"
+    "  individual - Name of individual that generated data\n"
+    "  varnames   - List of recorded variable\n"
+    "  values     - Values of recorded variables\n"
+    "  blah       - Mystery parameter\n";
+
+static void release_dataset(void) {
+  if (module_dataset) {
+    DatasetDestroy(module_dataset, 1);
+    module_dataset = NULL;
+  }
+}
+
+static mxArray *names_matrix(const Dataset *dataset) {
+  int n = dataset->stream_count;
+  MexBuffer<const char *> names((size_t)n);
+  DatasetStreamNames(dataset, names.get(), n);
+  return mxCreateCharMatrixFromStrings((mwSize)n, names.get());
+}
+
+static mxArray *values_matrix(const Dataset *dataset) {
+  int frames = dataset->frame_count;
+  int n = dataset->stream_count;
+  mxArray *values = mxCreateDoubleMatrix((mwSize)frames, (mwSize)n, mxREAL);
+  double *out = mxGetPr(values);
+  for (int i = 0; i < n; i++) {
+    const DataStream *s = DatasetStreamAt(dataset, i);
+    double *column = out + (size_t)i * (size_t)frames;
+    for (int f = 0; f < frames; f++) column[f] = s->samples[f];
+  }
+  return values;
+}
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  release_dataset();
+  mexAtExit(release_dataset);
+  module_dataset = DatasetCreate(0, 0);
+  if (!module_dataset) mexErrMsgTxt("Unable to allocate memory to read data file");
+  if (nrhs != 1 || nlhs != 5) mexErrMsgTxt(usage_text);
+  if (mxIsChar(prhs[0]) != 1) mexErrMsgTxt("Input must be a string.");
+
+  Dataset *dataset = module_dataset;
+  {
+    size_t n = mxGetN(prhs[0]) * mxGetM(prhs[0]) + 1;
+    MexBuffer<char> path(n);
+    mxGetString(prhs[0], path.get(), (mwSize)n);
+    mexPrintf("Info: Opening file: %s\n", path.get());
+    DatasetLoadFile(dataset, path.get());
+  }
+  mexPrintf("Info: Read in %d vars, %d frames\nInfo: model is '%s', individual is '%s'\n",
+            dataset->stream_count, dataset->frame_count, dataset->model, dataset->individual);
+
+  plhs[0] = mexScalar((double)dataset->dt);
+  plhs[1] = mxCreateString(dataset->model);
+  plhs[2] = mxCreateString(dataset->individual);
+  plhs[3] = names_matrix(dataset);
+  plhs[4] = values_matrix(dataset);
+}

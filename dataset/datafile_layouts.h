@@ -1,0 +1,9 @@
+#pragma once
+// The data-section readers, one per layout, and the table that picks one.
+#include <stdio.h>
+
+#include "datafile.h"
+
+// Reads the data section with the reader of the header's layout and leaves
+// the samples in host order.
+void DataFileReadLayout(DataFile *file, FILE *stream);

@@ -1,0 +1,265 @@
+// Reading a dataset file: the header parser and the entry that hands the
+// data section to the reader of its layout.
+#include <stdlib.h>
+#include <string.h>
+
+#include "datafile.h"
+#include "datafile_layouts.h"
+#include "datastream.h"
+#include "logger.h"
+#include "zk_alloc.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#define ZK_MODULE "file"
+
+enum { HEADER_LINE_BUFFER = 1000 };
+
+const char *const datafile_keywords[] = {
+    "$ASCII", "$BEGIN_HEADER", "$BINARY", "$COLUMN", "$COMMENT", "$DT", "$END_HEADER", "$MODEL",
+    "$N", "$NVAR", "$PARAM", "$ROW", "$SOURCE", "$TITLE", "$VAR", "$WHEN", "$START", "$INDIVIDUAL",
+    "$SUN_DATA", "$IN", "$OUT", "$CONST", NULL};
+
+void DataFileScrambleLine(char *line) {
+  for (unsigned char *p = (unsigned char *)line; *p; p++) {
+    unsigned char s = (unsigned char)(*p ^ DATAFILE_SCRAMBLE_KEY);
+    if (s != '\0' && s != '\n') *p = s;
+  }
+}
+
+static bool is_trim_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Trims white space at both ends in place and returns the start.
+static char *trim(char *line) {
+  while (is_trim_space(*line)) line++;
+  size_t n = strlen(line);
+  while (n > 0 && is_trim_space(line[n - 1])) line[--n] = '\0';
+  return line;
+}
+
+// Reads one line into buf, keeping at most its first 999 characters; the
+// rest of a longer line is dropped. Returns the bytes kept, -1 at the end.
+static int read_line(FILE *stream, char *buf) {
+  if (!fgets(buf, HEADER_LINE_BUFFER, stream)) return -1;
+  size_t n = strlen(buf);
+  if (n == HEADER_LINE_BUFFER - 1 && buf[n - 1] != '\n') {
+    int c;
+    while ((c = getc(stream)) != EOF && c != '\n') {
+    }
+  }
+  return (int)n;
+}
+
+static char *copy_text(const char *text) {
+  size_t n = strlen(text) + 1;
+  char *copy = (char *)ZK_ALLOC(n);
+  memcpy(copy, text, n);
+  return copy;
+}
+
+static void replace_text(char **field, const char *text) {
+  if (*field) ZK_FREE(*field);
+  *field = copy_text(text);
+}
+
+// A cursor over an argument text that reads fields the way sscanf's %s, %f
+// and %d do, each text field cut to the size of its destination.
+struct FieldScanner {
+  const char *p;
+
+  void skip_space() {
+    while (is_trim_space(*p)) p++;
+  }
+  bool word(char *dest, size_t size) {
+    skip_space();
+    if (!*p) return false;
+    size_t n = 0;
+    while (*p && !is_trim_space(*p)) {
+      if (n + 1 < size) dest[n++] = *p;
+      p++;
+    }
+    dest[n] = '\0';
+    return true;
+  }
+  bool number(float *out) {
+    skip_space();
+    char *end;
+    float v = strtof(p, &end);
+    if (end == p) return false;
+    *out = v;
+    p = end;
+    return true;
+  }
+};
+
+static void read_int(const char *text, int *field) {
+  int v;
+  if (sscanf(text, "%d", &v) == 1) *field = v;
+}
+
+static float word_number(const char *word) { return strtof(word, NULL); }
+
+static void add_variable(DataFile *file, const char *text) {
+  char name[FILE_NAME_SIZE], units[FILE_TEXT_SIZE], third[FILE_NAME_SIZE];
+  float fourth = 0.0f, fifth = 0.0f;
+  FieldScanner scan{text};
+  int fields = 0;
+  if (scan.word(name, sizeof name)) {
+    fields = 1;
+    if (scan.word(units, sizeof units)) {
+      fields = 2;
+      if (scan.word(third, sizeof third)) {
+        fields = 3;
+        if (scan.number(&fourth)) fields = scan.number(&fifth) ? 5 : 4;
+      }
+    }
+  }
+  switch (fields) {
+    case 0:  // a $VAR line without a name declares nothing
+      return;
+    case 1:
+      DataFileAddVariable(file, name, "", 0.0, 0.0, NULL);
+      return;
+    case 2:
+      DataFileAddVariable(file, name, units, 0.0, 0.0, NULL);
+      return;
+    case 3:  // name a b: the range is read from the second and third fields
+      DataFileAddVariable(file, name, "nounits", word_number(units), word_number(third), NULL);
+      return;
+    case 4:  // name units a b
+      DataFileAddVariable(file, name, units, word_number(third), fourth, NULL);
+      return;
+    default:  // name units x a b
+      DataFileAddVariable(file, name, units, fourth, fifth, NULL);
+      return;
+  }
+}
+
+static void add_param(DataFile *file, const char *text) {
+  char name[FILE_NAME_SIZE], units[FILE_TEXT_SIZE];
+  float value = 0.0f;
+  units[0] = '\0';
+  FieldScanner scan{text};
+  if (!scan.word(name, sizeof name)) return;  // nothing to name the parameter by
+  if (scan.number(&value)) scan.word(units, sizeof units);
+  DataFileAddParam(file, name, value, units);
+}
+
+// Applies one header line. Returns 1 when the line ends the header.
+static int apply_keyword(DataFile *file, int position, const char *keyword, const char *text) {
+  switch (position) {
+    case KW_ASCII: file->is_binary = 0; break;
+    case KW_BEGIN_HEADER:
+      file->header_begun = 1;
+      file->is_binary = 0;
+      file->is_column = 0;
+      break;
+    case KW_BINARY: file->is_binary = 1; break;
+    case KW_COLUMN: file->is_column = 1; break;
+    case KW_COMMENT: DataFileAddComment(file, copy_text(text)); break;
+    case KW_DT: file->dt = (float)atof(text); break;
+    case KW_END_HEADER: return 1;
+    case KW_MODEL: replace_text(&file->model, text); break;
+    case KW_N:
+      read_int(text, &file->frames_declared);
+      if (!file->header_begun) {
+        fputs("case N\n", stdout);
+        return 1;
+      }
+      break;
+    case KW_NVAR: read_int(text, &file->var_hint); break;
+    case KW_PARAM:
+    case KW_CONST: add_param(file, text); break;
+    case KW_ROW: file->is_column = 0; break;
+    case KW_SOURCE: replace_text(&file->source, text); break;
+    case KW_TITLE: replace_text(&file->title, text); break;
+    case KW_VAR: add_variable(file, text); break;
+    case KW_WHEN: replace_text(&file->when, text); break;
+    case KW_INDIVIDUAL: replace_text(&file->individual, text); break;
+    case KW_SUN_DATA: file->sun_data = 1; break;
+    case KW_IN: read_int(text, &file->in_mark); break;
+    case KW_OUT: read_int(text, &file->out_mark); break;
+    default:  // unknown, and $START
+      if (*keyword) {
+        fprintf(stdout, "%s: Unknown keyword '%s' in data file\n", file->source ? file->source : "", keyword);
+      }
+      break;
+  }
+  return 0;
+}
+
+int DataFileParseHeader(DataFile *file, FILE *stream) {
+  char buf[HEADER_LINE_BUFFER];
+  int previous = KW_START;
+  bool scrambled = false;
+  for (;;) {
+    int bytes = read_line(stream, buf);
+    if (bytes < 0) {
+      file->end_reached = 1;
+      return 0;
+    }
+    char *line = trim(buf);
+    log_message(LOG_TRACE, "HDRTRACE: read %5d bytes: %s\n", bytes, line);
+    if (scrambled) {
+      DataFileScrambleLine(line);
+      // A line's own white space is trimmed like a plain line's.
+      line = trim(line);
+    }
+    if (previous == KW_START && !strstr(line, "$BEGIN_HEADER")) {
+      DataFileScrambleLine(line);
+      if (!strstr(line, "$BEGIN_HEADER")) {
+        file->end_reached = 1;
+        return 0;
+      }
+      scrambled = true;
+      line = trim(line);
+    }
+    size_t kwlen = strcspn(line, " \t");
+    const char *text = line + kwlen;
+    if (*text) {
+      line[kwlen] = '\0';
+      text++;
+      text += strspn(text, " \t");
+    }
+    previous = TableIndex(line, datafile_keywords);
+    if (apply_keyword(file, previous, line, text)) return 1;
+  }
+}
+
+#if defined(_WIN32)
+static int set_binary(FILE *stream) { return _setmode(_fileno(stream), _O_BINARY); }
+static void restore_mode(FILE *stream, int mode) {
+  if (mode != -1) _setmode(_fileno(stream), mode);
+}
+#else
+static int set_binary(FILE *) { return 0; }
+static void restore_mode(FILE *, int) {}
+#endif
+
+DataFile *DataFileRead(FILE *stream) {
+  int mode = set_binary(stream);
+  DataFile *file = DataFileCreate();
+  if (!DataFileParseHeader(file, stream)) {
+    DataFileDestroy(file);
+    restore_mode(stream, mode);
+    return NULL;
+  }
+  // A negative frame count means nothing to read.
+  if (file->frames_declared < 0) file->frames_declared = 0;
+  size_t bytes = (size_t)file->frames_declared * sizeof(float);
+  for (int i = 0; i < file->var_count; i++) {
+    float *buffer = (float *)ZK_ALLOC(bytes);
+    if (buffer) memset(buffer, 0, bytes);
+    file->vars[i]->samples = buffer;
+    file->var_data[i] = buffer;
+  }
+  DataFileReadLayout(file, stream);
+  if (file->out_mark == 0) file->out_mark = file->frames_read;
+  restore_mode(stream, mode);
+  return file;
+}

@@ -1,0 +1,285 @@
+// ASCII column data: blocks of numbers, each introduced by a `$name` label
+// line. Damaged input is repaired and every repair reported on stderr.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "datafile.h"
+#include "zk_alloc.h"
+
+#define ZK_MODULE "file"
+
+#if defined(_WIN32)
+#define read_char getc
+#else
+#define read_char getc_unlocked
+#endif
+
+enum { TOKEN_BUFFER = 512, IDENTIFIER_MAX = 127 };
+
+static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+int IdentifierLength(const char *text) {
+  if (!is_letter(text[0]) && text[0] != '.' && text[0] != '_') return 0;
+  int n = 0;
+  while (n < IDENTIFIER_MAX && (is_letter(text[n]) || is_digit(text[n]) || text[n] == '.' || text[n] == '_')) n++;
+  return n;
+}
+
+// The end of a decimal number at p (sign, digits with an optional point,
+// optional exponent), or p itself when none starts there.
+static const char *scan_decimal(const char *p) {
+  const char *q = p;
+  if (*q == '+' || *q == '-') q++;
+  int digits = 0;
+  while (is_digit(*q)) q++, digits++;
+  if (*q == '.') {
+    q++;
+    while (is_digit(*q)) q++, digits++;
+  }
+  if (digits == 0) return p;
+  if (*q == 'e' || *q == 'E') {
+    const char *e = q + 1;
+    if (*e == '+' || *e == '-') e++;
+    if (is_digit(*e)) {
+      while (is_digit(*e)) e++;
+      q = e;
+    }
+  }
+  return q;
+}
+
+static bool letter_is(char c, char upper) { return c == upper || c == upper + 32; }
+
+int ParseAsciiNumber(const char *token, float *out) {
+  const char *p = token;
+  while (is_space(*p)) p++;
+  if (!*p) {
+    *out = 0.0f;
+    return -2;
+  }
+  const char *end = scan_decimal(p);
+  if (end != p) {
+    const char *rest = end;
+    while (is_space(*rest)) rest++;
+    if (*rest) {
+      *out = 0.0f;
+      return -2;
+    }
+    *out = strtof(p, NULL);
+    return 1;
+  }
+  p = token;
+  while (*p == ' ' || *p == '\t') p++;
+  float sign = 1.0f;
+  if (*p == '+' || *p == '-') {
+    if (*p == '-') sign = -1.0f;
+    p++;
+  }
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p == '+' || *p == '-' ||
+      (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F'))) {
+    *out = sign * HUGE_VALF;
+    return 3;
+  }
+  if (letter_is(p[0], 'N') && letter_is(p[1], 'A') && p[2] == 'N') {
+    *out = NAN;
+    return -1;
+  }
+  *out = 0.0f;
+  return -2;
+}
+
+namespace {
+
+struct ColumnReader {
+  DataFile *file;
+  int current = -1;
+
+  void data(const char *token) {
+    float v;
+    ParseAsciiNumber(token, &v);
+    if (current < 0) {
+      fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
+      fputs("   warning:  Ignoring data!\n", stderr);
+      return;
+    }
+    FileVariable *var = file->vars[current];
+    if (var->point_count >= file->frames_declared) {
+      fputs("Read Ascii Column Data: Warning.. extra points \n", stderr);
+      fprintf(stderr, "   in variable %s are being dropped!.\n", var->name);
+      return;
+    }
+    var->samples[var->point_count++] = v;
+  }
+
+  void keyword_line(const char *line, int position) {
+    if (position == KW_COMMENT) {
+      size_t n = strlen(line) + 1;
+      char *copy = (char *)ZK_ALLOC(n);
+      memcpy(copy, line, n);
+      DataFileAddComment(file, copy);
+    } else if (position == KW_VAR) {
+      fputs("Read Ascii Col Data: Ignoring the following line: \n", stderr);
+      fprintf(stderr, "   -->%s\n", line);
+      fputs("This is not implemented yet.. still to come.. sorry.\n", stderr);
+    } else {
+      fputs("Read Ascii Col Data: Bad keyword outside of header\n", stderr);
+      fprintf(stderr, "    I'm ignoring the command \"%s\".\n", line);
+    }
+  }
+
+  void create_variable(const char *name) {
+    fputs("Read Ascii Col Data: found variable not in header.\n", stderr);
+    fprintf(stderr, "Creating new variable: %s\n", name);
+    size_t bytes = (size_t)file->frames_declared * sizeof(float);
+    float *buffer = (float *)ZK_ALLOC(bytes);
+    if (buffer) memset(buffer, 0, bytes);
+    DataFileAddVariable(file, name, "nounits", -1.0, 1.0, buffer);
+    int found = DataFileFindVariable(file, name);
+    if (found < 0) {
+      fputs("Read Ascii Col Data: internal error.  ", stderr);
+      fputs("Unable to find newly created variable!\n", stderr);
+      return;
+    }
+    current = found;
+  }
+
+  void label(const char *line) {
+    const char *p = line + 1;
+    while (*p == ' ' || *p == '\t') p++;
+    int n = IdentifierLength(p);
+    if (n == 0) {
+      fputs("Read Ascii Col Data: Ignoring garbage in line starting with ``$''\n", stderr);
+      fprintf(stderr, "Line ignored -->%s\n", line);
+      return;
+    }
+    char name[IDENTIFIER_MAX + 1];
+    memcpy(name, p, (size_t)n);
+    name[n] = '\0';
+    const char *rest = p + n;
+    rest += strspn(rest, " \t");
+    int found = DataFileFindVariable(file, name);
+    if (*rest) {
+      if (found >= 0) {
+        current = found;
+        return;
+      }
+      fputs("Read Ascii Col Data: Unrecognized variable not created. \n", stderr);
+      fprintf(stderr, "Variable ignored -->%s\n", line);
+      fputs("    ignored because there was further info data on line.\n", stderr);
+      fputs("    that could not be part of the variable name.\n", stderr);
+      return;
+    }
+    if (found >= 0) {
+      current = found;
+      return;
+    }
+    create_variable(name);
+  }
+
+  void dollar_line(const char *line) {
+    int position = TableIndex(line, datafile_keywords);
+    if (position >= 0)
+      keyword_line(line, position);
+    else
+      label(line);
+  }
+
+  void finish() {
+    int frames = 0;
+    for (int i = 0; i < file->var_count; i++) {
+      if (file->vars[i]->point_count > frames) frames = file->vars[i]->point_count;
+    }
+    file->frames_read = frames;
+    if (frames == 0) {
+      fputs("Read Ascii Column Data: warning! no data found\n", stderr);
+      return;
+    }
+    for (int i = 0; i < file->var_count; i++) {
+      FileVariable *var = file->vars[i];
+      if (!var->samples) continue;
+      int p = var->point_count;
+      if (p == 0) {
+        fputs("Read Ascii Column Data:  ", stderr);
+        fprintf(stderr, "No points found in variable ``%s''.\n", var->name);
+        fputs("       Initializing all points to to 0.0\n", stderr);
+        for (int k = 0; k < frames; k++) var->samples[k] = 0.0f;
+        var->point_count = frames;
+      } else if (p < frames) {
+        fputs("Read Ascii Column Data:  ", stderr);
+        fprintf(stderr, "Not enough points found in variable ``%s''.\n", var->name);
+        fputs("       .  Extending final value.\n", stderr);
+        float last = var->samples[p - 1];
+        for (int k = p; k < frames; k++) var->samples[k] = last;
+        var->point_count = frames;
+      }
+    }
+  }
+};
+
+bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == ' '; }
+bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\f'; }
+
+}  // namespace
+
+void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
+  for (int i = 0; i < file->var_count; i++) file->vars[i]->point_count = 0;
+  file->frames_read = 0;
+  if (file->frames_declared <= 0) return;
+
+  ColumnReader reader{file};
+  char token[TOKEN_BUFFER];
+  int len = 0;  // characters of the number token being collected
+  int c;
+  bool in_dollar_line = false;
+  while ((c = read_char(stream)) != EOF) {
+    if (c == '$') {
+      if (len > 0) {
+        token[len] = '\0';
+        reader.data(token);
+      }
+      token[0] = '$';
+      len = 1;
+      in_dollar_line = true;
+      while ((c = read_char(stream)) != EOF && !ends_dollar_line(c)) {
+        if (len < TOKEN_BUFFER - 1)
+          token[len++] = (char)c;
+        else
+          fputs("Read Ascii Col Data: Comment too long, truncating.\n", stderr);
+      }
+      if (c == EOF) break;  // a line cut off by the end of the file is dropped
+      in_dollar_line = false;
+      token[len] = '\0';
+      len = 0;
+      reader.dollar_line(token);
+    } else if (is_separator(c)) {
+      if (len > 0) {
+        token[len] = '\0';
+        len = 0;
+        reader.data(token);
+      }
+    } else if (len < TOKEN_BUFFER - 1) {
+      token[len++] = (char)c;
+    } else {
+      fputs("Read Ascii Col Data: number too big for buffer, truncating.\n", stderr);
+      fputs("      This probably signifies an error, I'll know in a sec.\n", stderr);
+    }
+  }
+  if (ferror(stream)) {
+    fputs(in_dollar_line ? "Read Ascii Col Data: A read error has occured.\n"
+                         : "Read Ascii Data: A read error has occured.\n",
+          stderr);
+  }
+  // A number still being collected at the end of the file (no final line
+  // end) is a sample like any other.
+  if (!in_dollar_line && len > 0) {
+    token[len] = '\0';
+    reader.data(token);
+  }
+  reader.finish();
+}
