@@ -1,0 +1,18 @@
+// Hosts with neither Octave's event hooks nor Win32 timers (MATLAB on
+// Linux or macOS): the service makes no timers, so "SetTimer" returns 0.
+#if !defined(_WIN32) && !defined(QON_HOST_OCTAVE)
+
+#include <stddef.h>
+
+#include "timer_service.h"
+
+static uint32_t none_start(TimerService *, uint32_t) { return 0; }
+static int none_stop(TimerService *, uint32_t) { return 0; }
+static void none_detach(TimerService *service) { service->tick = NULL; }
+
+TimerService *PlatformTimerService(void) {
+  static TimerService none_service = {none_start, none_stop, none_detach, NULL, NULL};
+  return &none_service;
+}
+
+#endif

@@ -1,0 +1,65 @@
+#pragma once
+// The table of running timers behind mex_timer, and its three commands.
+// Plain logic: the gateway turns host arguments into a TimerRequest, and the
+// table reaches the host only through its TimerService and its evaluator.
+
+#include <stdint.h>
+
+#include "timer_service.h"
+
+enum { TIMER_COUNT = 16, TIMER_TEXT_SIZE = 256 };
+enum { TIMER_SET_TIMER = 1, TIMER_SET_CALLBACK = 2, TIMER_KILL_TIMER = 3 };
+
+typedef struct TimerEntry {
+  uint32_t timer_id;               // 0 marks a free entry
+  char command[TIMER_TEXT_SIZE];   // the text each tick evaluates
+} TimerEntry;
+
+// Evaluates a command text in the host; its outcome is not reported.
+typedef void (*TimerEvalFn)(void *user, const char *text);
+
+typedef struct TimerTable {
+  TimerEntry entries[TIMER_COUNT];
+  TimerService *service;
+  TimerEvalFn eval;
+  void *eval_user;
+} TimerTable;
+
+// One call of the command, as plain values.
+typedef struct TimerRequest {
+  int code;          // command number, 0 for none
+  int argc;          // arguments given, the command itself included
+  int32_t number;    // the second argument (period or id), truncated
+  const char *text;  // the third argument, at most 255 characters
+} TimerRequest;
+
+// Empties the table and takes the service's ticks.
+void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval, void *user);
+
+// Carries out one call; its result (a timer id, 1, or 0).
+int32_t TimerTableRun(TimerTable *table, const TimerRequest *request);
+
+int32_t TimerSet(TimerTable *table, int32_t period, const char *text);
+int32_t TimerSetCallBack(TimerTable *table, uint32_t id, const char *text);
+int32_t TimerKill(TimerTable *table, uint32_t id);
+// Stops every running timer; 1 if there was any, else 0.
+int32_t TimerKillAll(TimerTable *table);
+
+// A tick of the timer with that id.
+void on_timer(TimerTable *table, uint32_t id);
+
+// Index of the first entry whose id equals value, or -1.
+int find_timer(const TimerTable *table, uint32_t value);
+
+// Command names: 1 "SetTimer", 2 "SetCallBack", 3 "KillTimer"; every other
+// number has the empty name, and every other text the number 0.
+int command_code(const char *text);
+const char *command_name(int code);
+
+// A host number as a command number, period or id: truncated toward zero,
+// held to the 32-bit range, and 0 for not-a-number.
+int32_t timer_truncate(double value);
+
+// Copies at most 255 characters of text (none for NULL) into a buffer of
+// TIMER_TEXT_SIZE bytes, zero-terminated.
+void timer_copy_text(char *buffer, const char *text);

@@ -1,0 +1,44 @@
+% MEX_TIMER  Run command texts periodically from timers.
+%
+%   id = mex_timer('SetTimer', period, text)
+%       Starts a timer that evaluates TEXT every PERIOD milliseconds and
+%       returns its id (never 0), or 0 when no timer could be started. At
+%       most 16 timers run at once. Periods below 10 ms run at 10 ms.
+%
+%   r = mex_timer('SetCallBack', id, text)
+%       Replaces the text of the running timer ID; the next tick runs the
+%       new text. Returns ID, or 0 when no timer has that id.
+%
+%   r = mex_timer('KillTimer', id)
+%       Stops the timer ID. Returns 1 when it was stopped, 0 when no timer
+%       has that id.
+%
+%   r = mex_timer('KillTimer')
+%       Stops every timer. Returns 1 if any timer was running, else 0.
+%
+%   The command may be given by its number instead of its name: 1
+%   SetTimer, 2 SetCallBack, 3 KillTimer (numbers are truncated, so 1.7
+%   acts as 1). Names are case sensitive. Every call prints
+%   "Timer Command=<name>", with an empty name for anything else, and
+%   returns one double; unknown commands and wrong argument counts return
+%   0 and change nothing. No call raises an error.
+%
+%   Texts are cut to their first 255 characters. A timer with an empty
+%   text ticks without evaluating anything. Errors in a text are not
+%   reported and do not stop its timer; a text may call mex_timer itself,
+%   for example to stop its own timer.
+%
+%   In Octave, ticks are delivered while Octave waits for input at its
+%   prompt (or at input and keyboard prompts), never while a statement,
+%   a pause or a script runs; a non-interactive Octave (--eval, a script,
+%   input from a pipe) never ticks. In MATLAB on Windows, ticks come from
+%   the Windows timers through MATLAB's event loop.
+%
+%   Clearing the command (clear mex_timer) or leaving Octave stops every
+%   timer.
+%
+%   Example:
+%     n = 0;
+%     id = mex_timer('SetTimer', 500, 'n = n + 1;');
+%     % ... wait at the prompt, then:
+%     mex_timer('KillTimer', id);

@@ -1,0 +1,246 @@
+// The timer table and the rules of mex_timer's calls, against a fake timer
+// service whose ticks the tests fire by hand.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "timer_table.h"
+
+namespace {
+
+struct FakeService {
+  TimerService service;
+  std::vector<uint32_t> started_periods;
+  std::vector<uint32_t> stopped;
+  uint32_t next_id = 100;
+  bool refuse = false;
+};
+
+// The service under test; the service record has no room of its own for it.
+FakeService *fake_in_use = NULL;
+
+uint32_t fake_start(TimerService *, uint32_t period_ms) {
+  FakeService *fake = fake_in_use;
+  fake->started_periods.push_back(period_ms);
+  return fake->refuse ? 0 : fake->next_id++;
+}
+
+int fake_stop(TimerService *, uint32_t id) {
+  fake_in_use->stopped.push_back(id);
+  return 1;
+}
+
+void fake_detach(TimerService *service) { service->tick = NULL; }
+
+class TimerTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&fake.service, 0, sizeof fake.service);
+    fake_in_use = &fake;
+    fake.service.start = fake_start;
+    fake.service.stop = fake_stop;
+    fake.service.detach = fake_detach;
+    TimerTableInit(&table, &fake.service, record_eval, this);
+  }
+
+  static void record_eval(void *user, const char *text) {
+    TimerTableTest *self = static_cast<TimerTableTest *>(user);
+    self->evaluated.push_back(text);
+    if (self->during_eval) self->during_eval(text);
+  }
+
+  // A tick as the service delivers it.
+  void tick(uint32_t id) { fake.service.tick(fake.service.tick_user, id); }
+
+  int32_t run(int code, int argc, int32_t number = 0, const char *text = NULL) {
+    TimerRequest request = {code, argc, number, text};
+    return TimerTableRun(&table, &request);
+  }
+
+  FakeService fake;
+  TimerTable table;
+  std::vector<std::string> evaluated;
+  std::function<void(const char *)> during_eval;
+};
+
+TEST(TimerCommand, NamesAndNumbers) {
+  const struct {
+    const char *text;
+    int code;
+  } texts[] = {{"SetTimer", 1},  {"SetCallBack", 2}, {"KillTimer", 3}, {"", 0},
+               {"settimer", 0},  {"SetTimer ", 0},   {"KillTimers", 0}, {"Kill", 0}};
+  for (const auto &t : texts) EXPECT_EQ(command_code(t.text), t.code) << t.text;
+  EXPECT_STREQ(command_name(1), "SetTimer");
+  EXPECT_STREQ(command_name(2), "SetCallBack");
+  EXPECT_STREQ(command_name(3), "KillTimer");
+  for (int code : {0, -1, 4, 1000}) EXPECT_STREQ(command_name(code), "") << code;
+}
+
+TEST(TimerCommand, NumbersTruncateTowardZeroWithinRange) {
+  const struct {
+    double value;
+    int32_t expected;
+  } cases[] = {{1.7, 1},           {-1.7, -1},           {0.99, 0},          {3, 3},
+               {NAN, 0},           {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN},
+               {1e12, INT32_MAX}, {-1e12, INT32_MIN},   {2147483647.5, INT32_MAX}};
+  for (const auto &c : cases) EXPECT_EQ(timer_truncate(c.value), c.expected) << c.value;
+}
+
+TEST(TimerCommand, TextsAreCutTo255Characters) {
+  char buffer[TIMER_TEXT_SIZE];
+  std::string long_text(300, 'a');
+  timer_copy_text(buffer, long_text.c_str());
+  EXPECT_EQ(std::string(buffer), long_text.substr(0, 255));
+  timer_copy_text(buffer, "x=1;");
+  EXPECT_STREQ(buffer, "x=1;");
+  timer_copy_text(buffer, NULL);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(TimerTableTest, SixteenTimersRunAndTheSeventeenthIsRefused) {
+  std::vector<int32_t> ids;
+  for (int i = 0; i < TIMER_COUNT; i++) ids.push_back(TimerSet(&table, 100, "x=1;"));
+  for (int i = 0; i < TIMER_COUNT; i++) EXPECT_NE(ids[i], 0);
+  EXPECT_EQ(TimerSet(&table, 100, "x=1;"), 0);
+  EXPECT_EQ(fake.started_periods.size(), (size_t)TIMER_COUNT) << "a full table asks the platform for nothing";
+
+  // The freed entry is the one the next timer takes.
+  int freed = find_timer(&table, (uint32_t)ids[5]);
+  EXPECT_EQ(TimerKill(&table, (uint32_t)ids[5]), 1);
+  int32_t id = TimerSet(&table, 200, "y=2;");
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(find_timer(&table, (uint32_t)id), freed);
+  EXPECT_STREQ(table.entries[freed].command, "y=2;");
+  EXPECT_EQ(fake.started_periods.back(), 200u);
+}
+
+TEST_F(TimerTableTest, APlatformRefusalLeavesTheEntryFree) {
+  fake.refuse = true;
+  EXPECT_EQ(TimerSet(&table, 100, "x=1;"), 0);
+  for (int i = 0; i < TIMER_COUNT; i++) {
+    EXPECT_EQ(table.entries[i].timer_id, 0u);
+    EXPECT_STREQ(table.entries[i].command, "");
+  }
+}
+
+TEST_F(TimerTableTest, KillAllReportsWhetherAnyTimerRan) {
+  EXPECT_EQ(TimerKillAll(&table), 0);
+  EXPECT_TRUE(fake.stopped.empty());
+
+  uint32_t a = (uint32_t)TimerSet(&table, 10, "a");
+  uint32_t b = (uint32_t)TimerSet(&table, 10, "b");
+  uint32_t c = (uint32_t)TimerSet(&table, 10, "c");
+  TimerKill(&table, b);
+  fake.stopped.clear();
+  EXPECT_EQ(TimerKillAll(&table), 1);
+  EXPECT_EQ(fake.stopped, (std::vector<uint32_t>{a, c}));
+  EXPECT_EQ(find_timer(&table, 0), 0);
+  EXPECT_EQ(TimerKillAll(&table), 0);
+
+  for (int i = 0; i < TIMER_COUNT; i++) EXPECT_NE(TimerSet(&table, 10, "x"), 0);
+}
+
+TEST_F(TimerTableTest, UnknownIdsChangeNothing) {
+  uint32_t id = (uint32_t)TimerSet(&table, 10, "keep");
+  for (uint32_t other : {0u, id + 1, 0xFFFFFFFFu}) {
+    EXPECT_EQ(TimerSetCallBack(&table, other, "changed"), 0) << other;
+    EXPECT_EQ(TimerKill(&table, other), 0) << other;
+  }
+  EXPECT_TRUE(fake.stopped.empty()) << "the platform is not asked to stop a timer the table lacks";
+  EXPECT_STREQ(table.entries[0].command, "keep");
+  for (int i = 1; i < TIMER_COUNT; i++) EXPECT_STREQ(table.entries[i].command, "") << i;
+}
+
+TEST_F(TimerTableTest, CallsCarryOutOnlyWithTheirArgumentCounts) {
+  EXPECT_EQ(run(TIMER_SET_TIMER, 2, 100), 0);
+  EXPECT_EQ(run(TIMER_SET_TIMER, 4, 100, "x"), 0);
+  EXPECT_TRUE(fake.started_periods.empty());
+  int32_t id = run(TIMER_SET_TIMER, 3, 100, "x");
+  ASSERT_NE(id, 0);
+
+  EXPECT_EQ(run(TIMER_SET_CALLBACK, 2, id), 0);
+  EXPECT_EQ(run(TIMER_SET_CALLBACK, 4, id, "y"), 0);
+  EXPECT_STREQ(table.entries[0].command, "x");
+  EXPECT_EQ(run(TIMER_SET_CALLBACK, 3, id, "y"), id);
+  EXPECT_STREQ(table.entries[0].command, "y");
+
+  for (int code : {0, 4, -3}) EXPECT_EQ(run(code, 3, id, "z"), 0) << code;
+  EXPECT_STREQ(table.entries[0].command, "y");
+
+  int32_t other = run(TIMER_SET_TIMER, 3, 50, "o");
+  EXPECT_EQ(run(TIMER_KILL_TIMER, 4, id), 1) << "extra arguments after the id are ignored";
+  EXPECT_EQ(fake.stopped, (std::vector<uint32_t>{(uint32_t)id}));
+  EXPECT_EQ(run(TIMER_KILL_TIMER, 1), 1);
+  EXPECT_EQ(fake.stopped.back(), (uint32_t)other);
+  EXPECT_EQ(run(TIMER_KILL_TIMER, 1), 0);
+}
+
+TEST_F(TimerTableTest, TicksEvaluateTheCurrentText) {
+  uint32_t id = (uint32_t)TimerSet(&table, 100, "x=1;");
+  tick(id);
+  TimerSetCallBack(&table, id, "x=2;");
+  tick(id);
+  tick(id + 1);
+  EXPECT_EQ(evaluated, (std::vector<std::string>{"x=1;", "x=2;"}));
+
+  TimerKill(&table, id);
+  tick(id);
+  EXPECT_EQ(evaluated.size(), 2u) << "a tick that arrives after its timer stopped does nothing";
+}
+
+TEST_F(TimerTableTest, AnEmptyTextTicksWithoutEvaluation) {
+  uint32_t id = (uint32_t)TimerSet(&table, 100, "");
+  uint32_t none = (uint32_t)TimerSet(&table, 100, NULL);
+  tick(id);
+  tick(none);
+  EXPECT_TRUE(evaluated.empty());
+  EXPECT_NE(find_timer(&table, id), -1) << "the timer keeps running";
+}
+
+TEST_F(TimerTableTest, ALongTextIsStoredAndEvaluatedCut) {
+  std::string text = "n=n+1;" + std::string(294, ' ');
+  text.replace(255, 6, "n=0;;;");
+  uint32_t id = (uint32_t)TimerSet(&table, 100, text.c_str());
+  tick(id);
+  ASSERT_EQ(evaluated.size(), 1u);
+  EXPECT_EQ(evaluated[0], text.substr(0, 255));
+}
+
+TEST_F(TimerTableTest, ATextMayStopItsOwnTimerOrReplaceItsOwnText) {
+  std::string text = "mex_timer('KillTimer', id)" + std::string(200, '.');
+  uint32_t own = (uint32_t)TimerSet(&table, 100, text.c_str());
+  uint32_t other = (uint32_t)TimerSet(&table, 100, "other");
+  during_eval = [&](const char *) {
+    // Overwrites the entry that is being evaluated, then frees it.
+    TimerSetCallBack(&table, own, "replaced");
+    EXPECT_EQ(TimerKill(&table, own), 1);
+  };
+  tick(own);
+  during_eval = nullptr;
+  ASSERT_EQ(evaluated.size(), 1u);
+  EXPECT_EQ(evaluated[0], text) << "the text runs whole from its own copy";
+  EXPECT_EQ(find_timer(&table, own), -1);
+  tick(own);
+  tick(other);
+  EXPECT_EQ(evaluated, (std::vector<std::string>{text, "other"}));
+
+  // A text that starts new timers from a tick finds a consistent table.
+  during_eval = [&](const char *) { TimerSet(&table, 10, "new"); };
+  tick(other);
+  during_eval = nullptr;
+  EXPECT_EQ(TimerKillAll(&table), 1);
+}
+
+TEST_F(TimerTableTest, APeriodReachesThePlatformAsItsUnsignedValue) {
+  TimerSet(&table, 500, "x");
+  TimerSet(&table, -1, "x");
+  EXPECT_EQ(fake.started_periods, (std::vector<uint32_t>{500u, 0xFFFFFFFFu}));
+}
+
+}  // namespace
