@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""mex_timer at an interactive Octave prompt.
+
+Octave runs on a pseudo-terminal, as when a user types at it, because its
+timers tick only while the prompt waits for input. Each check types
+statements, waits at the prompt without typing, and reads values back.
+The timing bounds are loose on purpose: they tell a timer that ticks at its
+period from one that does not tick, ticks at the wrong rate or never stops.
+
+usage: mex_timer_prompt.py OCTAVE TOOLBOX_DIR
+"""
+import os
+import pty
+import re
+import select
+import signal
+import sys
+import tempfile
+import time
+
+READ_TIMEOUT = 30.0
+
+
+class Failure(Exception):
+    pass
+
+
+class Octave:
+    """An interactive Octave on a pseudo-terminal."""
+
+    def __init__(self, octave, toolbox, workdir):
+        inputrc = os.path.join(workdir, "inputrc")
+        with open(inputrc, "w") as f:
+            # readline would pause after every typed ')' to show its match.
+            f.write("set blink-matching-paren off\n")
+        env = dict(os.environ, INPUTRC=inputrc, TERM="dumb",
+                   OCTAVE_HISTFILE=os.path.join(workdir, "history"))
+        args = [octave, "--no-gui", "--no-window-system", "-q", "--norc", "-i"]
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                os.execvpe(args[0], args, env)
+            finally:
+                os._exit(127)
+        self.pending = b""
+        self.transcript = b""
+        self.marks = 0
+        self.status = None
+        self.run("addpath('%s');" % toolbox)
+
+    def _read(self, timeout):
+        r, _, _ = select.select([self.fd], [], [], max(timeout, 0))
+        if not r:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            raise Failure("Octave ended unexpectedly")
+        self.pending += data
+        self.transcript += data
+        return True
+
+    def expect(self, pattern):
+        end = time.monotonic() + READ_TIMEOUT
+        while True:
+            m = re.search(pattern, self.pending)
+            if m:
+                before = self.pending[:m.start()]
+                self.pending = self.pending[m.end():]
+                return m, before
+            if not self._read(end - time.monotonic()) and time.monotonic() >= end:
+                raise Failure("no %r from Octave" % pattern)
+
+    def type(self, line):
+        os.write(self.fd, line.encode() + b"\n")
+
+    def run(self, statement):
+        """Types a statement and waits until Octave has run it; returns what
+        it printed (the echo of the typed text included)."""
+        self.marks += 1
+        self.type(statement)
+        self.type('printf("<%%s>\\n", "done%d")' % self.marks)
+        _, out = self.expect(rb"<done%d>\r?\n" % self.marks)
+        if re.search(rb"^error: ", out, re.M):
+            raise Failure("%s: %s" % (statement, out.decode(errors="replace")))
+        return out
+
+    def value(self, expression):
+        self.type('printf("=v=%%d=\\n", %s)' % expression)
+        m, _ = self.expect(rb"=v=(-?\d+)=")
+        return int(m.group(1))
+
+    def wait(self, seconds):
+        """Sits at the prompt without typing, keeping the terminal drained."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self._read(end - time.monotonic())
+
+    def wait_exit(self, seconds=15):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+                return os.waitstatus_to_exitcode(status)
+            try:
+                self._read(0.1)
+            except Failure:
+                pass
+        raise Failure("Octave did not exit")
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+        os.close(self.fd)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def ticks_fit_the_period(o):
+    """A timer counts at its period; SetCallBack retargets it; KillTimer
+    stops it and the count stays still."""
+    period = 0.1
+    started = time.monotonic()
+    o.run("n = 0; m = 0; id = mex_timer('SetTimer', 100, 'n = n + 1;');")
+    ran = time.monotonic()
+    o.wait(1.5)
+    waited = time.monotonic()
+    n = o.value("n")
+    read = time.monotonic()
+    most = (read - started) / period + 1
+    least = 0.5 * (waited - ran) / period - 1
+    check(least <= n <= most, "%d ticks in %.2f s of a 100 ms timer" % (n, waited - ran))
+
+    o.run("n1 = n; r = mex_timer('SetCallBack', id, 'm = m + 1;');")
+    check(o.value("r") == o.value("id"), "SetCallBack did not return the id")
+    o.wait(1.0)
+    check(o.value("n") == o.value("n1"), "the old text still ran after SetCallBack")
+    m = o.value("m")
+    check(m >= 3, "the new text ran %d times in 1 s" % m)
+
+    o.run("k = mex_timer('KillTimer', id); m1 = m;")
+    check(o.value("k") == 1, "KillTimer of a running timer did not return 1")
+    o.wait(0.6)
+    check(o.value("m") == o.value("m1"), "the count moved after KillTimer")
+
+
+def table_rules_with_ticks(o):
+    # A text that stops its own timer runs once.
+    o.run("s = 0; sid = mex_timer('SetTimer', 20, 's = s + 1; mex_timer(''KillTimer'', sid);');")
+    o.wait(0.5)
+    check(o.value("s") == 1, "a self-stopping text ran %d times" % o.value("s"))
+    check(o.value("mex_timer('KillTimer', sid)") == 0, "the self-stopped timer was still in the table")
+
+    # A 300-character text runs as its first 255 characters.
+    o.run("c = 0; t = ['c = c + 1;', blanks(245), 'c = c + 100;', blanks(33)];")
+    check(o.value("numel(t)") == 300, "the long text is not 300 characters")
+    o.run("cid = mex_timer('SetTimer', 50, t);")
+    o.wait(0.6)
+    o.run("mex_timer('KillTimer', cid);")
+    c = o.value("c")
+    check(1 <= c < 100, "the cut text counted to %d" % c)
+
+    # An empty text ticks and evaluates nothing; the timer keeps running.
+    o.run("eid = mex_timer('SetTimer', 20, '');")
+    o.wait(0.3)
+    check(o.value("mex_timer('KillTimer', eid)") == 1, "the empty-text timer stopped running")
+
+    # A text that fails does not stop its timer.
+    o.run("e = 0; xid = mex_timer('SetTimer', 50, 'e = e + 1; error(''boom'');');")
+    o.wait(0.6)
+    o.run("mex_timer('KillTimer', xid);")
+    check(o.value("e") >= 3, "a failing text ran only %d times" % o.value("e"))
+
+
+def clear_stops_every_timer(o):
+    o.run("q = 0; for i = 1:4, mex_timer('SetTimer', 20, 'q = q + 1;'); end")
+    o.wait(0.3)
+    check(o.value("q") > 0, "the timers did not tick before the clear")
+    o.run("clear mex_timer; q1 = q;")
+    o.wait(0.6)
+    check(o.value("q") == o.value("q1"), "a timer ticked after clear mex_timer")
+    check(o.value("mex_timer('KillTimer')") == 0, "timers survived the clear")
+
+
+def a_text_may_clear_the_command(o):
+    o.run("w = 0; mex_timer('SetTimer', 20, 'w = w + 1; clear mex_timer'); "
+          "mex_timer('SetTimer', 20, 'w = w + 1;');")
+    o.wait(0.5)
+    check(o.value("w") == 1, "after a text cleared the command, %d texts ran" % o.value("w"))
+    check(o.value("mex_timer('KillTimer')") == 0, "timers survived the clear")
+    o.run("v = 0; vid = mex_timer('SetTimer', 20, 'v = v + 1;');")
+    o.wait(0.3)
+    check(o.value("v") > 0, "a timer started after the reload did not tick")
+    o.run("mex_timer('KillTimer', vid);")
+
+
+def exit_with_timers_running(o):
+    o.run("mex_timer('SetTimer', 20, 'u = 1;'); mex_timer('SetTimer', 30, '');")
+    o.wait(0.2)
+    o.type("exit")
+    code = o.wait_exit()
+    check(code == 0, "Octave exited with %d" % code)
+
+
+def a_text_may_exit(o):
+    o.run("mex_timer('SetTimer', 20, 'exit(3)');")
+    code = o.wait_exit()
+    check(code == 3, "Octave exited with %d" % code)
+
+
+CHECKS = [
+    # (check, ends the session)
+    (ticks_fit_the_period, False),
+    (table_rules_with_ticks, False),
+    (clear_stops_every_timer, False),
+    (a_text_may_clear_the_command, False),
+    (exit_with_timers_running, True),
+    (a_text_may_exit, True),
+]
+
+CRASH = re.compile(rb"panic|segmentation|abort|core dumped", re.I)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    octave, toolbox = sys.argv[1], sys.argv[2]
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as workdir:
+        session = None
+        for fn, ends in CHECKS:
+            if session is None:
+                session = Octave(octave, toolbox, workdir)
+            try:
+                fn(session)
+                crash = CRASH.search(session.transcript)
+                check(not crash, "Octave reported %r" % (crash.group(0) if crash else b""))
+                passed += 1
+                print("ok   %s" % fn.__name__)
+            except Failure as e:
+                failed += 1
+                print("FAIL %s: %s" % (fn.__name__, e))
+                print(session.transcript[-2000:].decode(errors="replace"))
+                ends = True
+            if ends:
+                session.close()
+                session = None
+        if session is not None:
+            session.type("exit")
+            try:
+                session.wait_exit()
+            except Failure as e:
+                failed += 1
+                print("FAIL exit: %s" % e)
+            session.close()
+    print("%d passed, %d failed" % (passed, failed))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
