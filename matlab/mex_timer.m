@@ -3,7 +3,9 @@
 %   id = mex_timer('SetTimer', period, text)
 %       Starts a timer that evaluates TEXT every PERIOD milliseconds and
 %       returns its id (never 0), or 0 when no timer could be started. At
-%       most 16 timers run at once. Periods below 10 ms run at 10 ms.
+%       most 16 timers run at once. Periods of 0 to 9 ms run at 10 ms; a
+%       negative period is taken as the longest one, about 24.8 days, as
+%       the Windows timers take it.
 %
 %   r = mex_timer('SetCallBack', id, text)
 %       Replaces the text of the running timer ID; the next tick runs the
