@@ -89,6 +89,10 @@ struct WriteCase {
   int scrambled;
 };
 
+void PrintTo(const WriteCase &c, std::ostream *os) {
+  *os << "layout " << c.layout << (c.scrambled ? ", scrambled" : ", plain");
+}
+
 class RoundTrip : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(RoundTrip, ReadsBackTheSameRecord) {

@@ -39,6 +39,8 @@ struct RowsCase {
   V a, b;
 };
 
+void PrintTo(const RowsCase &c, std::ostream *os) { *os << c.what; }
+
 class AsciiRows : public testing::TestWithParam<RowsCase> {};
 
 TEST_P(AsciiRows, ReadsTheRowsThatAreThere) {
@@ -106,6 +108,10 @@ struct BinaryCase {
   int declared, vars, samples_present;
   int frames, end_reached;
 };
+
+void PrintTo(const BinaryCase &c, std::ostream *os) {
+  *os << c.declared << " frames of " << c.vars << " variables, " << c.samples_present << " samples";
+}
 
 class BinaryLayouts : public testing::TestWithParam<BinaryCase> {};
 
