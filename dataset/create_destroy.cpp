@@ -24,16 +24,23 @@ DataFile *DataFileCreate(void) {
 }
 
 // Room for `count` entries plus the terminating none.
-static void *grow_table(void *table, int count, size_t entry) {
+static void *grow_table(void *table, long long count, size_t entry) {
   return ZK_REALLOC(table, (size_t)(count + 1) * entry);
+}
+
+// `$NVAR` sizes the variable tables once. A hint of zero or less (a file
+// may say "$NVAR -200") is no hint: it must still leave room for the first
+// variable.
+static long long first_var_capacity(int hint) {
+  if (hint <= 0) return DATAFILE_LIST_STEP;
+  return (long long)DATAFILE_LIST_STEP * (hint / DATAFILE_LIST_STEP + 1);
 }
 
 FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *units,
                                   double range_min, double range_max, float *samples) {
-  int capacity = 0;
+  long long capacity = 0;
   if (file->var_count == 0) {
-    capacity = file->var_hint == 0 ? DATAFILE_LIST_STEP
-                                   : DATAFILE_LIST_STEP * (file->var_hint / DATAFILE_LIST_STEP + 1);
+    capacity = first_var_capacity(file->var_hint);
   } else if (file->var_count % DATAFILE_LIST_STEP == 0) {
     capacity = file->var_count + DATAFILE_LIST_STEP;
   }

@@ -1,9 +1,17 @@
 // The layout table: (is_binary, is_column) picks the data-section reader.
 #include "datafile_layouts.h"
 
+typedef void (*DataFileReader)(DataFile *file, FILE *stream);
+
 void DataFileReadLayout(DataFile *file, FILE *stream) {
-  if (!file->is_binary) {
-    if (file->is_column) DataFileReadAsciiColumns(file, stream);
+  static const DataFileReader readers[2][2] = {
+      {DataFileReadAsciiRows, DataFileReadAsciiColumns},
+      {DataFileReadBinaryRows, DataFileReadBinaryColumns},
+  };
+  bool binary = file->is_binary != 0;
+  readers[binary][file->is_column != 0](file, stream);
+  if (binary)
+    DataFileSwapSamples(file);
+  else
     file->sun_data = 1;
-  }
 }

@@ -99,8 +99,14 @@ void logger_set_threshold(MessageLogger *logger, int threshold) { logger->thresh
 
 void logger_set_fatal_hook(MessageLogger *logger, LogFatalHook hook) { logger->fatal_hook = hook; }
 
+// The logger whose handlers are being called on this thread. The file
+// handler must write to the file of the logger it was added to, which need
+// not be the calling thread's current logger, and a handler's user data
+// word cannot carry a pointer.
+static thread_local MessageLogger *dispatching_logger = NULL;
+
 static int log_to_file(int /*level*/, const char *text, int /*user_data*/) {
-  MessageLogger *logger = logger_current();
+  MessageLogger *logger = dispatching_logger;
   if (logger && logger->log_file) {
     fputs(text, logger->log_file);
     fflush(logger->log_file);
@@ -129,10 +135,14 @@ static void logger_dispatch(MessageLogger *logger, int level, const char *text) 
     if (!logger->handlers_added) {
       logger->default_handler_slot = logger_add_handler(logger, LOG_WARNING, log_to_stderr, 0);
     }
+    // Saved and put back: a handler may log through another logger.
+    MessageLogger *outer = dispatching_logger;
+    dispatching_logger = logger;
     for (int i = 0; i < logger->slot_count; i++) {
       LogHandlerSlot *s = logger->slots[i];
       if (s->callback && level <= s->level) s->callback(level, text, s->user_data);
     }
+    dispatching_logger = outer;
   }
   if (level == LOG_FATAL) {
     __atomic_store_n(&logger->in_fatal, 1, __ATOMIC_RELEASE);

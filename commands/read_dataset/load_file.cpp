@@ -2,8 +2,24 @@
 #include "load_file.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "datafile.h"
+
+// A new stream takes over the file variable's own buffer instead of a copy
+// of it, cut to the frames that were read.
+static void take_samples(DataFile *file, int i, DataStream *s, int frames) {
+  FileVariable *v = file->vars[i];
+  float *samples = v->samples;
+  if (frames < file->frames_declared) {
+    float *cut = (float *)realloc(samples, (size_t)frames * sizeof(float));
+    if (cut) samples = cut;
+  }
+  v->samples = NULL;
+  file->var_data[i] = NULL;
+  s->samples = samples;
+  s->sample_count = frames;
+}
 
 int DatasetLoadFile(Dataset *dataset, const char *path) {
   FILE *stream = fopen(path, "rb");
@@ -40,16 +56,21 @@ int DatasetLoadFile(Dataset *dataset, const char *path) {
   for (int i = 0; i < file->var_count; i++) {
     const char *name = file->vars[i]->name;
     DataStream *s = DatasetFindStream(dataset, name);
-    if (!s) {
+    bool fresh = s == NULL;
+    if (fresh) {
       s = StreamCreate(name, NULL, STREAM_VALUE_FLOAT);
       DatasetAddStream(dataset, s);
       StreamSetValue(s, 0.0f);
     }
-    StreamResize(s, frames);
     // Names differing only in case share one entry of the file's index:
     // the later declaration.
     FileVariable *v = DataFileLookupVariable(file, name);
-    StreamCopySamples(s, v->samples, frames);
+    if (fresh && v == file->vars[i] && v->samples && frames > 0) {
+      take_samples(file, i, s, frames);
+    } else {
+      StreamResize(s, frames);
+      StreamCopySamples(s, v->samples, frames);
+    }
     StreamSetUnits(s, v->units);
     s->is_param = 0;
     count++;

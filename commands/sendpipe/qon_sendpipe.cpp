@@ -1,0 +1,121 @@
+// qon_sendpipe: streams data to acceptors over send pipes held in 100
+// numbered slots, and hands out the remote function requests they send.
+#include <math.h>
+#include <limits.h>
+
+#include "mex_host.h"
+#include "sendpipe_actions.h"
+#include "sendpipe_print.h"
+
+namespace {
+
+void print_to_host(const char *text) { mexPrintf("%s", text); }
+
+void fail(int code) { mexErrMsgTxt(SendPipeErrorText(code)); }
+
+void check(int code) {
+  if (code != SENDPIPE_OK) fail(code);
+}
+
+int slot_argument(int nrhs, const mxArray *prhs[], int index) {
+  if (nrhs <= index) return 0;
+  int slot = 0;
+  check(SendPipeSlotNumber(mxGetScalar(prhs[index]), &slot));
+  return slot;
+}
+
+bool is_text(int nrhs, const mxArray *prhs[], int index) {
+  return nrhs > index && mxIsChar(prhs[index]);
+}
+
+// Host, model and individual of the two open actions, checked in order.
+void check_open_texts(int nrhs, const mxArray *prhs[]) {
+  if (!is_text(nrhs, prhs, 1)) fail(SENDPIPE_NO_HOST);
+  if (!is_text(nrhs, prhs, 2)) fail(SENDPIPE_NO_MODEL);
+  if (!is_text(nrhs, prhs, 3)) fail(SENDPIPE_NO_INDIVIDUAL);
+}
+
+void open_pipe(int nrhs, const mxArray *prhs[]) {
+  check_open_texts(nrhs, prhs);
+  if (!is_text(nrhs, prhs, 4)) fail(SENDPIPE_NO_NAMES);
+  int slot = slot_argument(nrhs, prhs, 5);
+  MexText host(prhs[1]), model(prhs[2]), individual(prhs[3]), names(prhs[4]);
+  if (!host.ok() || !model.ok() || !individual.ok() || !names.ok()) fail(SENDPIPE_NO_MEMORY);
+  check(SendPipeOpen(slot, host.get(), model.get(), individual.get(), names.get(),
+                     (int)mxGetM(prhs[4]), (int)mxGetN(prhs[4])));
+}
+
+void open_broadcast(int nrhs, const mxArray *prhs[]) {
+  check_open_texts(nrhs, prhs);
+  int slot = slot_argument(nrhs, prhs, 4);
+  MexText host(prhs[1]), model(prhs[2]), individual(prhs[3]);
+  if (!host.ok() || !model.ok() || !individual.ok()) fail(SENDPIPE_NO_MEMORY);
+  check(SendPipeOpenBroadcast(slot, host.get(), model.get(), individual.get()));
+}
+
+void send_frame(int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 3) fail(SENDPIPE_BAD_DATA);
+  int slot = slot_argument(nrhs, prhs, 2);
+  if (!SendPipeSlotInUse(slot)) fail(SENDPIPE_NOT_OPEN);
+  const mxArray *data = prhs[1];
+  // The first column is read: it must be there in full.
+  if (!mxIsDouble(data) || mxIsSparse(data) || mxGetN(data) < 1) fail(SENDPIPE_BAD_DATA);
+  check(SendPipeSendFrame(slot, mxGetPr(data), (int)mxGetM(data)));
+}
+
+void send_value(int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 3) fail(SENDPIPE_BAD_DATA);
+  int slot = slot_argument(nrhs, prhs, 1);
+  check(SendPipeSendValue(slot, mxGetScalar(prhs[2])));
+}
+
+void poll_pipes(int nlhs, mxArray *plhs[]) {
+  RemoteRequest request;
+  int handed = 0;
+  check(SendPipePoll(&request, &handed));
+  // The host always has room for the first result.
+  int room = nlhs < 1 ? 1 : nlhs;
+  plhs[0] = mexScalar(handed ? 1.0 : 0.0);
+  if (room > 1) plhs[1] = mxCreateString(handed ? request.name : "");
+  if (room > 2) plhs[2] = mxCreateString(handed ? request.argument : "");
+}
+
+int action_of(double value) {
+  double t = trunc(value);
+  if (!(t >= INT_MIN && t <= INT_MAX)) return INT_MIN;
+  return (int)t;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  SendPipeSetPrinter(print_to_host);
+  if (nrhs < 1) fail(SENDPIPE_NO_ACTION);
+  double value = mxGetScalar(prhs[0]);
+  switch (action_of(value)) {
+    case SENDPIPE_OPEN:
+      open_pipe(nrhs, prhs);
+      break;
+    case SENDPIPE_OPEN_BROADCAST:
+      open_broadcast(nrhs, prhs);
+      break;
+    case SENDPIPE_SEND:
+      send_frame(nrhs, prhs);
+      break;
+    case SENDPIPE_SEND_VALUE:
+      send_value(nrhs, prhs);
+      break;
+    case SENDPIPE_CLOSE:
+      SendPipeClose(slot_argument(nrhs, prhs, 1));
+      break;
+    case SENDPIPE_POLL:
+      poll_pipes(nlhs, plhs);
+      break;
+    case SENDPIPE_QUERY:
+      plhs[0] = mexScalar((double)SendPipeQuery(slot_argument(nrhs, prhs, 1)));
+      break;
+    default:
+      mexPrintf("Action %g", value);
+      fail(SENDPIPE_UNKNOWN_ACTION);
+  }
+}

@@ -1,0 +1,144 @@
+// The actions of qon_sendpipe.
+#include "sendpipe_actions.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "dataset_pipe.h"
+#include "sendpipe_print.h"
+#include "sendpipe_slots.h"
+
+static const char *const error_texts[] = {
+    "",
+    "A desired action is required.",
+    "A destination host is required.",
+    "A model name is required.",
+    "An individual name is required.",
+    "A list of variable names is required.",
+    "The variable names must differ from each other.",
+    "A slot number from 0 to 99 is required.",
+    "A send pipe is already open.",
+    "Unable to allocate memory.",
+    "Unable to allocate dataset.",
+    "Unable to open sendpipe.",
+    "Incorrect data to send",
+    "No sendpipe is open.",
+    "Error sending on pipe.",
+    "Error polling on pipe.",
+    "An unknown action was specified.",
+};
+
+const char *SendPipeErrorText(int code) {
+  if (code < 0 || code > SENDPIPE_UNKNOWN_ACTION) return "";
+  return error_texts[code];
+}
+
+int SendPipeSlotNumber(double value, int *slot) {
+  double t = trunc(value);
+  if (!(t >= 0 && t < SENDPIPE_SLOTS)) return SENDPIPE_BAD_SLOT;
+  *slot = (int)t;
+  return SENDPIPE_OK;
+}
+
+// Row i of a column-major character matrix, cut to what a stream name holds.
+static void matrix_row(const char *chars, int rows, int columns, int i, char *row) {
+  int n = columns < STREAM_NAME_SIZE - 1 ? columns : STREAM_NAME_SIZE - 1;
+  for (int j = 0; j < n; j++) row[j] = chars[(size_t)j * (size_t)rows + (size_t)i];
+  row[n] = '\0';
+}
+
+// Opens the pipe of a slot whose dataset and values are in place; a failure
+// releases this slot only.
+static int open_slot(int slot, const char *host, const char *model, const char *individual) {
+  SendPipeSlot *s = &sendpipe_slots[slot];
+  for (int i = 0; i < s->dataset->stream_count; i++) s->dataset->streams[i]->is_output = 1;
+  DatasetSetModel(s->dataset, model);
+  DatasetSetIndividual(s->dataset, individual);
+  if (DatasetOpenPipe(s->dataset, host, 1, NULL, QueueRemoteRequest, 0) != 0) {
+    ReleaseSlot(slot);
+    return SENDPIPE_OPEN_FAILED;
+  }
+  return SENDPIPE_OK;
+}
+
+static int create_slot(int slot, int variables) {
+  SendPipeSlot *s = &sendpipe_slots[slot];
+  s->values = (double *)calloc(variables > 0 ? (size_t)variables : 1, sizeof(double));
+  if (!s->values) return SENDPIPE_NO_MEMORY;
+  s->dataset = DatasetCreate(1, 1);
+  if (!s->dataset) {
+    free(s->values);
+    s->values = NULL;
+    return SENDPIPE_NO_DATASET;
+  }
+  return SENDPIPE_OK;
+}
+
+int SendPipeOpen(int slot, const char *host, const char *model, const char *individual,
+                 const char *names, int rows, int columns) {
+  if (SlotInUse(slot)) return SENDPIPE_ALREADY_OPEN;
+  int r = create_slot(slot, rows);
+  if (r != SENDPIPE_OK) return r;
+  SendPipeSlot *s = &sendpipe_slots[slot];
+  char row[STREAM_NAME_SIZE];
+  for (int i = 0; i < rows; i++) {
+    matrix_row(names, rows, columns, i, row);
+    DatasetAddNamedStream(s->dataset, row, &s->values[i], STREAM_VALUE_DOUBLE);
+  }
+  // The dataset keeps the first stream of a name, so a repeated name would
+  // leave fewer variables than rows.
+  if (s->dataset->stream_count != rows) {
+    ReleaseSlot(slot);
+    return SENDPIPE_REPEATED_NAME;
+  }
+  return open_slot(slot, host, model, individual);
+}
+
+int SendPipeOpenBroadcast(int slot, const char *host, const char *model, const char *individual) {
+  if (SlotInUse(slot)) return SENDPIPE_ALREADY_OPEN;
+  int r = create_slot(slot, 1);
+  if (r != SENDPIPE_OK) return r;
+  SendPipeSlot *s = &sendpipe_slots[slot];
+  DatasetAddNamedStream(s->dataset, "t_broadcast", &s->values[0], STREAM_VALUE_DOUBLE);
+  return open_slot(slot, host, model, individual);
+}
+
+int SendPipeSendFrame(int slot, const double *data, int count) {
+  SendPipeSlot *s = &sendpipe_slots[slot];
+  if (!s->dataset) return SENDPIPE_NOT_OPEN;
+  if (!data || count != s->dataset->stream_count) return SENDPIPE_BAD_DATA;
+  memcpy(s->values, data, (size_t)count * sizeof(double));
+  return DatasetSendFrame(s->dataset) == 0 ? SENDPIPE_OK : SENDPIPE_SEND_FAILED;
+}
+
+int SendPipeSendValue(int slot, double value) {
+  SendPipeSlot *s = &sendpipe_slots[slot];
+  if (!s->dataset) return SENDPIPE_NOT_OPEN;
+  if (s->dataset->stream_count != 1) return SENDPIPE_SEND_FAILED;
+  s->values[0] = value;
+  return DatasetSendValue(s->dataset, DatasetStreamAt(s->dataset, 0)) == 0 ? SENDPIPE_OK
+                                                                           : SENDPIPE_SEND_FAILED;
+}
+
+void SendPipeClose(int slot) { CloseSlot(slot); }
+
+int SendPipePoll(RemoteRequest *request, int *handed) {
+  *handed = 0;
+  for (int k = 0; k < SENDPIPE_SLOTS; k++) {
+    Dataset *d = sendpipe_slots[k].dataset;
+    if (d && DatasetPollPipe(d) != 0) return SENDPIPE_POLL_FAILED;
+  }
+  if (TakeRemoteRequest(request)) {
+    SendPipePrint("Forwarding remote function request: %s\n", request->name);
+    *handed = 1;
+  }
+  return SENDPIPE_OK;
+}
+
+int SendPipeQuery(int slot) {
+  Dataset *d = sendpipe_slots[slot].dataset;
+  return d && DatasetHasPipe(d) ? 1 : 0;
+}
+
+int SendPipeSlotInUse(int slot) { return sendpipe_slots[slot].dataset != NULL; }

@@ -1,0 +1,48 @@
+% QON_SENDPIPE  Stream data to acceptor programs over TCP send pipes.
+%
+%   qon_sendpipe(100, host, model, individual, names [, slot])
+%       Opens a send pipe in SLOT (0 to 99, default 0) to the acceptor at
+%       HOST. HOST is 'name' (port 2050) or 'name,N' (port 2050 + N).
+%       NAMES is a character matrix with one variable name per row; the
+%       blanks that pad shorter rows are part of the names. The header
+%       announces MODEL, INDIVIDUAL and every variable with the value 0.
+%   qon_sendpipe(150, host, model, individual [, slot])
+%       Opens a broadcast pipe with the one variable 't_broadcast'.
+%   qon_sendpipe(200, data, slot)
+%       Sets every variable of SLOT from the first column of the double
+%       matrix DATA (one row per variable) and sends one data packet
+%       (single precision). Then handles what the acceptor sent back.
+%   qon_sendpipe(250, slot, value)
+%       Sends VALUE as a named value on a slot with exactly one variable.
+%   qon_sendpipe(300 [, slot])
+%       Closes SLOT (default 0): the acceptor receives the close message.
+%       Every later open slot moves down one number: after closing slot 3,
+%       the pipe of slot 5 is in slot 4. Closing a free slot does nothing.
+%   [flag, name, argument] = qon_sendpipe(400)
+%       Polls every pipe and hands out the oldest remote function request
+%       the acceptors sent: FLAG is 1 with its NAME and ARGUMENT, or 0 with
+%       two empty texts when none is queued. One request per call.
+%   flag = qon_sendpipe(500 [, slot])
+%       FLAG is 1 when SLOT (default 0) has an open pipe, else 0.
+%
+%   Errors end the call with a message. A slot whose pipe was lost (a
+%   failed send, or the acceptor closed it) stays in use without a pipe:
+%   actions 200 and 250 then fail with 'Error sending on pipe.', action
+%   400 with 'Error polling on pipe.' on every call, and actions 100 and
+%   150 with 'A send pipe is already open.', until the slot is closed with
+%   action 300. A failed open leaves its slot free and does not renumber
+%   the other slots.
+%
+%   Limits: slot numbers outside 0 to 99 are refused. Variable names
+%   longer than 127 characters are cut to 127; names that are equal (after
+%   cutting) are refused. Remote function request names and arguments
+%   longer than 1023 characters are cut to 1023. Actions 250 without both
+%   a slot and a value fail with 'Incorrect data to send'.
+%
+%   Example:
+%     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['hip '; 'knee']);
+%     for k = 1:100
+%       qon_sendpipe(200, [sin(k/10); cos(k/10)], 0);
+%     end
+%     [flag, name, arg] = qon_sendpipe(400);
+%     qon_sendpipe(300, 0);

@@ -1,0 +1,79 @@
+// Starting the socket layer and opening a connection with the library's
+// socket options.
+#include <stdio.h>
+#include <string.h>
+
+#include "logger.h"
+#include "net_socket.h"
+#include "network.h"
+
+void netStartup(void) {
+#ifdef _WIN32
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+    log_message(LOG_ERROR, "libqonpipes: No winsock.dll installed!\n");
+#endif
+}
+
+int netCleanup(void) {
+#ifdef _WIN32
+  return WSACleanup();
+#else
+  return 0;
+#endif
+}
+
+void closeNet(int socket) {
+  if (socket >= 0) net_close(socket);
+}
+
+static void set_options(int s) {
+  int one = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&one, sizeof one);
+  struct linger off;
+  off.l_onoff = 0;
+  off.l_linger = 0;
+  setsockopt(s, SOL_SOCKET, SO_LINGER, (const char *)&off, sizeof off);
+
+  int size = NET_SOCKET_BUFFER;
+  if (setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof size) != 0)
+    fprintf(stderr, "Warning: network socket send buffer increase failed.\n\t%s:%d (%s)\n",
+            __FILE__, __LINE__, strerror(errno));
+  if (setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char *)&size, sizeof size) != 0)
+    fprintf(stderr, "Warning: network socket receive buffer increase failed.\n\t%s:%d (%s)\n",
+            __FILE__, __LINE__, strerror(errno));
+}
+
+static struct hostent *resolve(const char *host) {
+  struct hostent *entry = NULL;
+  in_addr_t address = inet_addr(host);
+  if (address != INADDR_NONE) entry = gethostbyaddr((const char *)&address, 4, AF_INET);
+  if (!entry) entry = gethostbyname(host);
+  return entry;
+}
+
+int connectNet(const char *host, int port) {
+  int s = (int)socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  set_options(s);
+
+  struct hostent *entry = resolve(host);
+  if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0]) {
+    log_message(LOG_ERROR, "libqonpipes: Unable to map hostname (%s)\n", host);
+    net_close(s);
+    return -1;
+  }
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  size_t length = (size_t)entry->h_length < sizeof address.sin_addr ? (size_t)entry->h_length
+                                                                     : sizeof address.sin_addr;
+  memcpy(&address.sin_addr, entry->h_addr_list[0], length);
+  address.sin_port = htons((unsigned short)port);
+
+  if (connect(s, (struct sockaddr *)&address, sizeof address) != 0) {
+    net_close(s);
+    return -1;
+  }
+  return s;
+}

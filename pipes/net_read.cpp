@@ -1,0 +1,111 @@
+// The frame reader: takes from the socket only what has already arrived,
+// keeps it in the ring, and hands out one frame body at a time.
+#include "logger.h"
+#include "net_socket.h"
+#include "network.h"
+
+int wait_read(int socket, void *buffer, int size) {
+  if (size == 0) return 0;
+  for (;;) {
+    int r = (int)recv(socket, (char *)buffer, (size_t)size, 0);
+    if (r > 0) return r;
+    if (r == 0) {
+      log_message(LOG_ERROR, "libqonpipes: read returned 0 in wait_read()\n");
+      return 0;
+    }
+    if (!net_would_block()) return -1;
+  }
+}
+
+static int ready_bytes(int socket) {
+#ifdef _WIN32
+  u_long ready = 0;
+#else
+  int ready = 0;
+#endif
+  // A failing query counts as nothing ready: the next poll asks again.
+  if (net_ioctl(socket, FIONREAD, &ready) != 0) return 0;
+  return (int)ready;
+}
+
+static void advance(int *pos, int by) {
+  *pos += by;
+  if (*pos >= NET_RING_SIZE) *pos -= NET_RING_SIZE;
+}
+
+// Moves up to `ready` bytes into the free space of the ring. -1 on failure.
+static int fill_ring(NetBuf *nb, int socket, int ready) {
+  int free_space = NET_RING_SIZE - nb->count;
+  int wanted = ready < free_space ? ready : free_space;
+  if (wanted <= 0) return 0;
+  if (nb->write_pos >= nb->read_pos) {
+    // Free space runs to the end of the ring and on from index 0.
+    int tail = NET_RING_SIZE - nb->write_pos;
+    int r = wait_read(socket, nb->ring + nb->write_pos, wanted < tail ? wanted : tail);
+    if (r < 0) return -1;
+    nb->write_pos += r;
+    nb->count += r;
+    if (nb->write_pos == NET_RING_SIZE) {
+      nb->write_pos = 0;
+      if (r < wanted) {
+        int r2 = wait_read(socket, nb->ring, wanted - r);
+        if (r2 < 0) return -1;
+        nb->write_pos += r2;
+        nb->count += r2;
+      }
+    }
+  } else {
+    int r = wait_read(socket, nb->ring + nb->write_pos, wanted);
+    if (r < 0) return -1;
+    nb->write_pos += r;
+    nb->count += r;
+  }
+  return 0;
+}
+
+int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
+  int ready = ready_bytes(socket);
+  if (nb->count == 0 && ready == 0) return -2;
+  if (ready > 0 && fill_ring(nb, socket, ready) < 0) return -1;
+
+  if (nb->frame_left == 0) {
+    if (nb->count < 2) return -2;
+    int high = nb->ring[nb->read_pos];
+    int low = nb->ring[(nb->read_pos + 1) % NET_RING_SIZE];
+    nb->frame_left = high * 256 + low;
+    nb->count -= 2;
+    advance(&nb->read_pos, 2);
+  }
+  if (nb->frame_left == 0) return 0;
+
+  unsigned char *out = (unsigned char *)dest;
+  int copied = 0;
+  while (nb->frame_left > 0 && copied < capacity) {
+    if (nb->count <= 0) {
+      // The body has begun, so the rest is waited for.
+      int r = wait_read(socket, nb->ring, NET_RING_SIZE);
+      if (r <= 0) {
+        // Peer gone or receive failed inside a body: hand out nothing that
+        // never arrived.
+        nb->count = 0;
+        nb->read_pos = 0;
+        nb->write_pos = 0;
+        return -1;
+      }
+      nb->count = r;
+      nb->write_pos = r == NET_RING_SIZE ? 0 : r;
+      nb->read_pos = 0;
+    }
+    // Copy the longest run that neither wraps nor passes the frame or dest.
+    int run = NET_RING_SIZE - nb->read_pos;
+    if (run > nb->count) run = nb->count;
+    if (run > nb->frame_left) run = nb->frame_left;
+    if (run > capacity - copied) run = capacity - copied;
+    for (int i = 0; i < run; i++) out[copied + i] = nb->ring[nb->read_pos + i];
+    copied += run;
+    advance(&nb->read_pos, run);
+    nb->count -= run;
+    nb->frame_left -= run;
+  }
+  return copied;
+}

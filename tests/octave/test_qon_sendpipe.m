@@ -1,0 +1,230 @@
+% Octave-level tests of qon_sendpipe against the reference acceptor.
+
+%!function assert_error (call, message)
+%!  try
+%!    call ();
+%!  catch err
+%!    assert (err.message, ["qon_sendpipe: " message], func2str (call));
+%!    return;
+%!  end
+%!  error ("no error from %s", func2str (call));
+%!endfunction
+
+%!function out = send_frames (slot, frames)
+%!  out = "";
+%!  for k = 1:size (frames, 2)
+%!    out = [out evalc("qon_sendpipe (200, frames(:, k), slot);")];
+%!  end
+%!endfunction
+
+%!test
+%! ## Argument errors, checked before anything is opened. Port 1 of the
+%! ## loopback interface has no acceptor.
+%! qon_sendpipe_reset ();
+%! nowhere = "127.0.0.1,-2049";
+%! cases = {
+%!   @() qon_sendpipe (),                                "A desired action is required."
+%!   @() qon_sendpipe (100),                             "A destination host is required."
+%!   @() qon_sendpipe (100.9, 7),                        "A destination host is required."
+%!   @() qon_sendpipe (100, "h"),                        "A model name is required."
+%!   @() qon_sendpipe (100, "h", "m"),                   "An individual name is required."
+%!   @() qon_sendpipe (100, "h", "m", "i"),              "A list of variable names is required."
+%!   @() qon_sendpipe (100, "h", "m", "i", [1 2]),       "A list of variable names is required."
+%!   @() qon_sendpipe (100, "h", "m", "i", ["a"; "a"]),  "The variable names must differ from each other."
+%!   @() qon_sendpipe (100, "h", "m", "i", "x", 100),    "A slot number from 0 to 99 is required."
+%!   @() qon_sendpipe (100, nowhere, "m", "i", "x"),     "Unable to open sendpipe."
+%!   @() qon_sendpipe (150, "h", "m"),                   "An individual name is required."
+%!   @() qon_sendpipe (150, nowhere, "m", "i", 3),       "Unable to open sendpipe."
+%!   @() qon_sendpipe (200),                             "Incorrect data to send"
+%!   @() qon_sendpipe (200, 1, 0),                       "No sendpipe is open."
+%!   @() qon_sendpipe (250, 0),                          "Incorrect data to send"
+%!   @() qon_sendpipe (250, 0, 1),                       "No sendpipe is open."
+%!   @() qon_sendpipe (300, -1),                         "A slot number from 0 to 99 is required."
+%!   @() qon_sendpipe (500, NaN),                        "A slot number from 0 to 99 is required."
+%! };
+%! for k = 1:rows (cases)
+%!   assert_error (cases{k, 1}, cases{k, 2});
+%! end
+%! ## Names cut to 127 characters that then repeat count as a repeat.
+%! long = [repmat("n", 2, 127) ["a"; "b"]];
+%! assert_error (@() qon_sendpipe (100, "h", "m", "i", long), "The variable names must differ from each other.");
+%! assert (qon_sendpipe (500), 0);
+%! assert (qon_sendpipe (500, 3), 0);
+%! qon_sendpipe (300);
+%! qon_sendpipe (300, 99);
+
+%!test
+%! ## An unknown action prints its number as given (without a line end),
+%! ## then fails.
+%! assert_error (@() qon_sendpipe (-0.5), "An unknown action was specified.");
+%! assert (evalc ("try, qon_sendpipe (-0.5); catch, end"), "Action -0.5");
+%! assert (evalc ("try, qon_sendpipe (12.25); catch, end"), "Action 12.25");
+
+%!test
+%! ## Open, header, data packets, query and close.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ();
+%! unwind_protect
+%!   qon_sendpipe (100, acc.host, "walker", "s01", ["x  "; "yy "]);
+%!   trace = qon_acceptor_wait (acc, "header end");
+%!   assert (! isempty (strfind (trace, "header model=walker individual=s01 variables=2 parameters=0")));
+%!   assert (! isempty (strfind (trace, "variable 0 'x  ' = 0")));
+%!   assert (! isempty (strfind (trace, "variable 1 'yy ' = 0")));
+%!   assert (qon_sendpipe (500, 0), 1);
+%!   assert_error (@() qon_sendpipe (100, acc.host, "m", "i", "z"), "A send pipe is already open.");
+%!   qon_sendpipe (200, [1 9; -2.5 9], 0);
+%!   qon_acceptor_wait (acc, "data 1 (type 11, 12 bytes): 1 -2.5");
+%!   assert_error (@() qon_sendpipe (200, [1; 2; 3], 0), "Incorrect data to send");
+%!   assert_error (@() qon_sendpipe (200, single ([1; 2]), 0), "Incorrect data to send");
+%!   assert_error (@() qon_sendpipe (200, zeros (2, 0), 0), "Incorrect data to send");
+%!   assert_error (@() qon_sendpipe (250, 0, 4), "Error sending on pipe.");
+%!   qon_sendpipe (200, [0.1; 3], 0);
+%!   trace = qon_acceptor_wait (acc, "data 2 (type 11, 12 bytes): 0.1 3");
+%!   assert (isempty (strfind (trace, "value")));
+%!   qon_sendpipe (300);
+%!   qon_acceptor_wait (acc, "pipe 1: closed after 2 data packets");
+%!   assert (qon_sendpipe (500, 0), 0);
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## A broadcast pipe and a named value, six significant digits.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ();
+%! unwind_protect
+%!   qon_sendpipe (150, acc.host, "B", "C", 4);
+%!   trace = qon_acceptor_wait (acc, "header end");
+%!   assert (! isempty (strfind (trace, "header model=B individual=C variables=1 parameters=0")));
+%!   assert (! isempty (strfind (trace, "variable 0 't_broadcast' = 0")));
+%!   assert ([qon_sendpipe(500, 0), qon_sendpipe(500, 4)], [0, 1]);
+%!   qon_sendpipe (250, 4, 1.234567);
+%!   qon_acceptor_wait (acc, "value 't_broadcast' = 1.23457");
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## Requests that arrive during one send are all received then, and
+%! ## handed out one per poll, oldest first.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ("--request-after", "1:first a  b", "--request-after", "1:second", ...
+%!                           "--request-after", "1:plot ");
+%! unwind_protect
+%!   qon_sendpipe (100, acc.host, "M", "I", "v");
+%!   qon_sendpipe (200, 1, 0);
+%!   qon_acceptor_wait (acc, "sent request plot");
+%!   out = evalc ("qon_sendpipe (200, 2, 0);");
+%!   assert (out, ["Received   remote function request: first\n" ...
+%!                 "Received   remote function request: second\n" ...
+%!                 "Received   remote function request: plot\n"]);
+%!   expected = {"first", "a  b"; "second", ""; "plot", ""};
+%!   for k = 1:3
+%!     out = evalc ("[flag, name, arg] = qon_sendpipe (400);");
+%!     assert ({flag, name, arg}, {1, expected{k, :}});
+%!     assert (out, ["Forwarding remote function request: " expected{k, 1} "\n"]);
+%!   end
+%!   [flag, name, arg] = qon_sendpipe (400);
+%!   assert ({flag, name, arg}, {0, "", ""});
+%!   ## A request typed on the acceptor's standard input comes in at a poll.
+%!   qon_acceptor_command (acc, "request typed in here");
+%!   qon_acceptor_wait (acc, "sent request typed in here");
+%!   flag = 0;
+%!   for k = 1:1000
+%!     [flag, name, arg] = qon_sendpipe (400);
+%!     if (flag)
+%!       break;
+%!     end
+%!   end
+%!   assert ({flag, name, arg}, {1, "typed", "in here"});
+%!   ## A single result is allowed.
+%!   assert (qon_sendpipe (400), 0);
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## After the acceptor closes its end, polls fail until the slot is closed.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ("--close-after", "2");
+%! unwind_protect
+%!   qon_sendpipe (100, acc.host, "M", "I", "v");
+%!   qon_sendpipe (200, 1, 0);
+%!   qon_sendpipe (200, 2, 0);
+%!   qon_acceptor_wait (acc, "sent close");
+%!   assert_error (@() qon_sendpipe (400), "Error polling on pipe.");
+%!   assert_error (@() qon_sendpipe (400), "Error polling on pipe.");
+%!   qon_acceptor_wait (acc, "close received");
+%!   assert (qon_sendpipe (500, 0), 0);
+%!   assert_error (@() qon_sendpipe (200, 3, 0), "Error sending on pipe.");
+%!   assert_error (@() qon_sendpipe (100, acc.host, "m", "i", "z"), "A send pipe is already open.");
+%!   qon_sendpipe (300, 0);
+%!   assert (qon_sendpipe (400), 0);
+%!   ## The acceptor ending closes every pipe it still has.
+%!   qon_sendpipe (150, acc.host, "M", "I");
+%!   qon_acceptor_wait (acc, "pipe 2: header end");
+%!   qon_acceptor_command (acc, "quit");
+%!   qon_acceptor_wait (acc, "acceptor ends");
+%!   failed = false;
+%!   for k = 1:1000
+%!     try
+%!       qon_sendpipe (400);
+%!     catch err
+%!       assert (err.message, "qon_sendpipe: Error polling on pipe.");
+%!       failed = true;
+%!       break;
+%!     end
+%!   end
+%!   assert (failed);
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## A failed open leaves the other slots where they are; closing a slot
+%! ## moves every later slot down.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ();
+%! unwind_protect
+%!   qon_sendpipe (150, acc.host, "first", "I", 0);
+%!   qon_sendpipe (150, acc.host, "third", "I", 2);
+%!   qon_acceptor_wait (acc, "pipe 2: header end");
+%!   assert_error (@() qon_sendpipe (150, "127.0.0.1,-2049", "m", "i", 1), "Unable to open sendpipe.");
+%!   assert (arrayfun (@(s) qon_sendpipe (500, s), 0:3), [1 0 1 0]);
+%!   qon_sendpipe (300, 0);
+%!   qon_acceptor_wait (acc, "pipe 1: closed");
+%!   assert (arrayfun (@(s) qon_sendpipe (500, s), 0:3), [0 1 0 0]);
+%!   qon_sendpipe (250, 1, 42);
+%!   qon_acceptor_wait (acc, "pipe 2: value 't_broadcast' = 42");
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## 1000 frames recorded by the acceptor read back as the same values, in
+%! ## single precision.
+%! qon_sendpipe_reset ();
+%! folder = tempname ();
+%! mkdir (folder);
+%! recording = fullfile (folder, "pipe%d.dat");
+%! acc = qon_acceptor_start ("--record", recording);
+%! unwind_protect
+%!   values = [sin(0.01 * (1:1000)); 1e3 * randn(1, 1000); (1:1000) / 3];
+%!   qon_sendpipe (100, acc.host, "walker", "s02", ["hip   "; "knee  "; "t     "]);
+%!   send_frames (0, values);
+%!   qon_sendpipe (300, 0);
+%!   qon_acceptor_wait (acc, "recorded 1000 frames of 3 variables");
+%!   [dt, model, individual, names, got] = qon_read_dataset (fullfile (folder, "pipe1.dat"));
+%!   assert ({model, individual, names}, {"walker", "s02", ["hip "; "knee"; "t   "]});
+%!   assert (got, double (single (values')));
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%! end_unwind_protect

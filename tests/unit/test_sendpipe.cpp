@@ -1,0 +1,141 @@
+// The send-pipe command's logic without the host: slot numbers, name
+// matrices, the slot table and the request queue.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include "loopback_peer.h"
+#include "sendpipe_actions.h"
+#include "sendpipe_print.h"
+#include "sendpipe_slots.h"
+
+namespace {
+
+std::string printed;
+void Capture(const char *text) { printed += text; }
+
+class SendPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    printed.clear();
+    SendPipeSetPrinter(Capture);
+  }
+  void TearDown() override {
+    for (int s = SENDPIPE_SLOTS - 1; s >= 0; s--) SendPipeClose(s);
+    ClearRemoteRequests();
+    SendPipeSetPrinter(nullptr);
+  }
+};
+
+TEST_F(SendPipe, SlotNumbers) {
+  struct Case {
+    double value;
+    int result, slot;
+  } cases[] = {{0, SENDPIPE_OK, 0},          {99.9, SENDPIPE_OK, 99},       {-0.5, SENDPIPE_OK, 0},
+               {100, SENDPIPE_BAD_SLOT, -1}, {-1, SENDPIPE_BAD_SLOT, -1},   {NAN, SENDPIPE_BAD_SLOT, -1},
+               {1e300, SENDPIPE_BAD_SLOT, -1}};
+  for (const Case &c : cases) {
+    int slot = -1;
+    EXPECT_EQ(SendPipeSlotNumber(c.value, &slot), c.result) << c.value;
+    EXPECT_EQ(slot, c.slot) << c.value;
+  }
+}
+
+TEST_F(SendPipe, NameMatrixRowsKeepTheirPadding) {
+  LoopbackPeer peer;
+  // Rows "x  " and "yy ", column by column.
+  const char matrix[] = {'x', 'y', ' ', 'y', ' ', ' '};
+  ASSERT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix, 2, 3), SENDPIPE_OK);
+  Dataset *d = sendpipe_slots[0].dataset;
+  ASSERT_EQ(d->stream_count, 2);
+  EXPECT_STREQ(DatasetStreamAt(d, 0)->name, "x  ");
+  EXPECT_STREQ(DatasetStreamAt(d, 1)->name, "yy ");
+  EXPECT_EQ(DatasetStreamAt(d, 1)->value_cell, &sendpipe_slots[0].values[1]);
+}
+
+TEST_F(SendPipe, LongNamesAreCutAndRepeatsRefused) {
+  LoopbackPeer peer;
+  std::string a(200, 'n'), b(200, 'n');
+  b[150] = 'b';  // differs only beyond what a name holds
+  std::string matrix;
+  for (size_t j = 0; j < a.size(); j++) {
+    matrix += a[j];
+    matrix += b[j];
+  }
+  EXPECT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix.data(), 2, 200),
+            SENDPIPE_REPEATED_NAME);
+  EXPECT_FALSE(SlotInUse(0));
+  b[100] = 'b';
+  matrix.clear();
+  for (size_t j = 0; j < a.size(); j++) {
+    matrix += a[j];
+    matrix += b[j];
+  }
+  ASSERT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix.data(), 2, 200), SENDPIPE_OK);
+  EXPECT_EQ(strlen(DatasetStreamAt(sendpipe_slots[0].dataset, 1)->name), 127u);
+}
+
+TEST_F(SendPipe, FailedOpenLeavesTheOtherSlotsInPlace) {
+  LoopbackPeer peer;
+  int gone_port;
+  {
+    LoopbackPeer gone;
+    gone_port = gone.port();
+  }
+  std::string nowhere = "127.0.0.1," + std::to_string(gone_port - 2050);
+  ASSERT_EQ(SendPipeOpenBroadcast(3, peer.hostspec().c_str(), "M", "I"), SENDPIPE_OK);
+  Dataset *third = sendpipe_slots[3].dataset;
+  EXPECT_EQ(SendPipeOpenBroadcast(2, nowhere.c_str(), "M", "I"), SENDPIPE_OPEN_FAILED);
+  EXPECT_FALSE(SlotInUse(2));
+  EXPECT_EQ(sendpipe_slots[3].dataset, third);
+  EXPECT_EQ(SendPipeOpenBroadcast(3, peer.hostspec().c_str(), "M", "I"), SENDPIPE_ALREADY_OPEN);
+  // Closing a free slot does nothing; closing one in use renumbers the
+  // later slots: slot 3 becomes slot 2.
+  SendPipeClose(1);
+  EXPECT_EQ(sendpipe_slots[3].dataset, third);
+  ASSERT_EQ(SendPipeOpenBroadcast(1, peer.hostspec().c_str(), "M", "I"), SENDPIPE_OK);
+  SendPipeClose(1);
+  EXPECT_EQ(sendpipe_slots[2].dataset, third);
+  EXPECT_EQ(SendPipeQuery(2), 1);
+  EXPECT_EQ(SendPipeQuery(3), 0);
+}
+
+TEST_F(SendPipe, SendChecksTheSlotAndTheData) {
+  LoopbackPeer peer;
+  double data[3] = {1, 2, 3};
+  EXPECT_EQ(SendPipeSendFrame(0, data, 3), SENDPIPE_NOT_OPEN);
+  EXPECT_EQ(SendPipeSendValue(0, 1), SENDPIPE_NOT_OPEN);
+  const char names[] = {'a', 'b'};
+  ASSERT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", names, 2, 1), SENDPIPE_OK);
+  EXPECT_EQ(SendPipeSendFrame(0, data, 3), SENDPIPE_BAD_DATA);
+  EXPECT_EQ(SendPipeSendValue(0, 1), SENDPIPE_SEND_FAILED);
+  EXPECT_EQ(SendPipeSendFrame(0, data, 2), SENDPIPE_OK);
+  EXPECT_EQ(sendpipe_slots[0].values[1], 2);
+}
+
+TEST_F(SendPipe, RequestsQueueOldestFirstAndAreCut) {
+  std::string longer(1500, 'r');
+  QueueRemoteRequest(0, "one", "1");
+  QueueRemoteRequest(0, longer.c_str(), longer.c_str());
+  EXPECT_EQ(printed, "Received   remote function request: one\n"
+                     "Received   remote function request: " + longer + "\n");
+  printed.clear();
+  RemoteRequest r;
+  int handed = 0;
+  ASSERT_EQ(SendPipePoll(&r, &handed), SENDPIPE_OK);
+  EXPECT_EQ(handed, 1);
+  EXPECT_STREQ(r.name, "one");
+  EXPECT_STREQ(r.argument, "1");
+  ASSERT_EQ(SendPipePoll(&r, &handed), SENDPIPE_OK);
+  EXPECT_EQ(std::string(r.name), longer.substr(0, 1023));
+  EXPECT_EQ(std::string(r.argument), longer.substr(0, 1023));
+  EXPECT_EQ(printed, "Forwarding remote function request: one\n"
+                     "Forwarding remote function request: " + longer.substr(0, 1023) + "\n");
+  ASSERT_EQ(SendPipePoll(&r, &handed), SENDPIPE_OK);
+  EXPECT_EQ(handed, 0);
+}
+
+}  // namespace

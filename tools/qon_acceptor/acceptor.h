@@ -1,0 +1,87 @@
+#pragma once
+// qon_acceptor: the reference acceptor of send pipes. It listens, serves
+// several senders at once, traces every message they send, can record each
+// pipe's data packets into a dataset file, and can send remote function
+// requests, events and its close message back.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+struct Trigger {
+  long after_packets;  // sent after this many data packets of a pipe
+  int type;            // message type: request, event or close
+  std::string text;
+};
+
+struct AcceptorOptions {
+  std::string bind_address = "127.0.0.1";
+  int port = 2050;
+  std::string port_file;
+  std::string trace_file;
+  std::string record_template;
+  std::vector<Trigger> triggers;
+  int exit_after_pipes = 0;  // 0: serve until told to quit
+  double timeout_seconds = 0;  // 0: no limit
+  bool read_stdin = true;
+};
+
+class Trace {
+ public:
+  explicit Trace(FILE *out) : out_(out) {}
+  void Line(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+ private:
+  FILE *out_;
+};
+
+// One sender's connection and what it announced.
+class AcceptedPipe {
+ public:
+  AcceptedPipe(int id, int fd, const std::string &peer, const AcceptorOptions &options,
+               Trace &trace);
+  virtual ~AcceptedPipe();
+  int id() const { return id_; }
+  int fd() const { return fd_; }
+  bool finished() const { return finished_; }
+
+  // Reads what the socket has and handles every complete frame.
+  void OnReadable();
+  // Sends one message of `type` with a text body; traces it.
+  void SendText(int type, const std::string &text);
+  // Sends the close message and stops sending; reading goes on until the
+  // sender hangs up.
+  void SendClose();
+  // Ends the pipe: writes the recording, closes the socket.
+  void Finish(const char *why);
+
+ private:
+  void HandleFrame(const unsigned char *body, size_t length);
+  void HandleHeader(const std::string &text);
+  void HandleVariable(const std::string &text);
+  void HandleValue(const std::string &text);
+  void HandleData(int type, const unsigned char *body, size_t length);
+  void AfterPacket();
+  void Record();
+
+  int id_;
+  int fd_;
+  std::string peer_;
+  const AcceptorOptions &options_;
+  Trace &trace_;
+  std::vector<unsigned char> input_;
+  bool finished_ = false;
+  bool close_sent_ = false;
+  bool header_ended_ = false;
+  std::string model_, individual_;
+  int announced_vars_ = 0;
+  std::vector<std::string> names_;
+  std::vector<double> values_;
+  std::vector<std::vector<float>> samples_;
+  long packets_ = 0;
+};
+
+// Writes the recorded frames of a pipe as a dataset file; 0 on success.
+int WriteRecording(const std::string &path, const std::string &model,
+                   const std::string &individual, const std::vector<std::string> &names,
+                   const std::vector<std::vector<float>> &samples, long frames);

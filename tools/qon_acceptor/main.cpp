@@ -1,0 +1,285 @@
+// qon_acceptor: options, the listening socket and the event loop.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acceptor.h"
+#include "pipe.h"
+
+static const char usage[] =
+    "usage: qon_acceptor [options]\n"
+    "  --port P            listen on port P (0: any free port; default 2050)\n"
+    "  --offset N          listen on port 2050 + N (what a sender reaches as \"host,N\")\n"
+    "  --bind ADDRESS      listen on ADDRESS (default 127.0.0.1)\n"
+    "  --port-file FILE    write the port to FILE once listening\n"
+    "  --trace FILE        write the trace to FILE (default: standard output)\n"
+    "  --record TEMPLATE   record each pipe's data packets into a dataset file;\n"
+    "                      %d in TEMPLATE becomes the pipe number (pipes count from 1;\n"
+    "                      without %d, pipes after the first add .N)\n"
+    "  --request-after N:TEXT  send the remote function request TEXT (\"name argument\")\n"
+    "                      after the Nth data packet of each pipe (repeatable)\n"
+    "  --event-after N:TEXT    send the event TEXT (\"key value\") likewise\n"
+    "  --close-after N     send the close message after the Nth data packet\n"
+    "  --exit-after-pipes N  end once N pipes have ended\n"
+    "  --timeout SECONDS   end after SECONDS at the latest\n"
+    "  --no-stdin          do not read commands from standard input\n"
+    "Commands on standard input, one a line, to every open pipe or, with a\n"
+    "leading @N, to pipe N: \"request TEXT\", \"event TEXT\", \"close\"; \"quit\" ends.\n"
+    "On ending, every open pipe is sent the close message.\n";
+
+static volatile sig_atomic_t stop_signal = 0;
+static void on_signal(int) { stop_signal = 1; }
+
+static bool parse_trigger(const char *arg, int type, AcceptorOptions *o) {
+  char *end = nullptr;
+  long n = strtol(arg, &end, 10);
+  if (end == arg || n < 1) return false;
+  std::string text;
+  if (type != PIPE_MSG_CLOSE) {
+    if (*end != ':') return false;
+    text = end + 1;
+  } else if (*end) {
+    return false;
+  }
+  o->triggers.push_back({n, type, text});
+  return true;
+}
+
+static bool parse_options(int argc, char **argv, AcceptorOptions *o) {
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--no-stdin") {
+      o->read_stdin = false;
+      continue;
+    }
+    if (a == "--help" || i + 1 >= argc) return false;
+    const char *v = argv[++i];
+    if (a == "--port")
+      o->port = atoi(v);
+    else if (a == "--offset")
+      o->port = 2050 + atoi(v);
+    else if (a == "--bind")
+      o->bind_address = v;
+    else if (a == "--port-file")
+      o->port_file = v;
+    else if (a == "--trace")
+      o->trace_file = v;
+    else if (a == "--record")
+      o->record_template = v;
+    else if (a == "--request-after") {
+      if (!parse_trigger(v, PIPE_MSG_REQUEST, o)) return false;
+    } else if (a == "--event-after") {
+      if (!parse_trigger(v, PIPE_MSG_EVENT, o)) return false;
+    } else if (a == "--close-after") {
+      if (!parse_trigger(v, PIPE_MSG_CLOSE, o)) return false;
+    } else if (a == "--exit-after-pipes")
+      o->exit_after_pipes = atoi(v);
+    else if (a == "--timeout")
+      o->timeout_seconds = atof(v);
+    else
+      return false;
+  }
+  return o->port >= 0 && o->port <= 65535;
+}
+
+static int listen_on(const AcceptorOptions &o, int *port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons((unsigned short)o.port);
+  if (inet_pton(AF_INET, o.bind_address.c_str(), &a.sin_addr) != 1 ||
+      bind(s, (sockaddr *)&a, sizeof a) != 0 || listen(s, 16) != 0) {
+    close(s);
+    return -1;
+  }
+  socklen_t n = sizeof a;
+  getsockname(s, (sockaddr *)&a, &n);
+  *port = ntohs(a.sin_port);
+  return s;
+}
+
+// Written whole under a temporary name, so a reader never sees half of it.
+static bool write_port_file(const std::string &path, int port) {
+  std::string temporary = path + ".tmp";
+  FILE *f = fopen(temporary.c_str(), "w");
+  if (!f) return false;
+  fprintf(f, "%d\n", port);
+  if (fclose(f) != 0) return false;
+  return rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+static double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+class Acceptor {
+ public:
+  Acceptor(const AcceptorOptions &o, Trace &trace, int listener)
+      : options_(o), trace_(trace), listener_(listener) {}
+  int Run();
+
+ private:
+  void AcceptOne();
+  void OnCommand(const std::string &line);
+  void ReadStdin();
+  void EndAll();
+  const AcceptorOptions &options_;
+  Trace &trace_;
+  int listener_;
+  std::vector<std::unique_ptr<AcceptedPipe>> pipes_;
+  int next_id_ = 1;
+  int ended_ = 0;
+  bool quit_ = false;
+  bool stdin_open_ = true;
+  std::string stdin_line_;
+};
+
+void Acceptor::AcceptOne() {
+  sockaddr_in from{};
+  socklen_t n = sizeof from;
+  int fd = accept(listener_, (sockaddr *)&from, &n);
+  if (fd < 0) return;
+  char address[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+  std::string peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+  pipes_.push_back(std::make_unique<AcceptedPipe>(next_id_++, fd, peer, options_, trace_));
+}
+
+void Acceptor::OnCommand(const std::string &input) {
+  std::string line = input;
+  int target = 0;
+  if (!line.empty() && line[0] == '@') {
+    size_t blank = line.find(' ');
+    target = atoi(line.c_str() + 1);
+    line = blank == std::string::npos ? "" : line.substr(blank + 1);
+  }
+  std::string word = line.substr(0, line.find(' '));
+  std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+  if (word == "quit") {
+    quit_ = true;
+    return;
+  }
+  int type = word == "request" ? PIPE_MSG_REQUEST
+             : word == "event" ? PIPE_MSG_EVENT
+             : word == "close" ? PIPE_MSG_CLOSE
+                               : 0;
+  if (!type) {
+    if (!line.empty()) trace_.Line("unknown command: %s", input.c_str());
+    return;
+  }
+  for (auto &p : pipes_) {
+    if (p->finished() || (target && p->id() != target)) continue;
+    if (type == PIPE_MSG_CLOSE)
+      p->SendClose();
+    else
+      p->SendText(type, rest);
+  }
+}
+
+void Acceptor::ReadStdin() {
+  char buffer[4096];
+  ssize_t r = read(0, buffer, sizeof buffer);
+  if (r <= 0) {
+    stdin_open_ = false;
+    return;
+  }
+  stdin_line_.append(buffer, (size_t)r);
+  size_t end;
+  while ((end = stdin_line_.find('\n')) != std::string::npos) {
+    std::string line = stdin_line_.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    stdin_line_.erase(0, end + 1);
+    OnCommand(line);
+  }
+}
+
+void Acceptor::EndAll() {
+  for (auto &p : pipes_) {
+    if (p->finished()) continue;
+    p->SendClose();
+    p->Finish("ended");
+  }
+}
+
+int Acceptor::Run() {
+  double deadline = options_.timeout_seconds > 0 ? now_seconds() + options_.timeout_seconds : 0;
+  while (!quit_ && !stop_signal) {
+    if (deadline && now_seconds() >= deadline) {
+      trace_.Line("timeout");
+      break;
+    }
+    std::vector<pollfd> fds;
+    fds.push_back({listener_, POLLIN, 0});
+    bool watch_stdin = options_.read_stdin && stdin_open_;
+    if (watch_stdin) fds.push_back({0, POLLIN, 0});
+    size_t first_pipe = fds.size();
+    std::vector<AcceptedPipe *> polled;
+    for (auto &p : pipes_)
+      if (!p->finished()) {
+        fds.push_back({p->fd(), POLLIN, 0});
+        polled.push_back(p.get());
+      }
+    if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+    if (fds[0].revents & POLLIN) AcceptOne();
+    if (watch_stdin && fds[1].revents) ReadStdin();
+    for (size_t i = 0; i < polled.size(); i++) {
+      if (!fds[first_pipe + i].revents) continue;
+      polled[i]->OnReadable();
+      if (polled[i]->finished()) ended_++;
+    }
+    if (options_.exit_after_pipes > 0 && ended_ >= options_.exit_after_pipes) break;
+  }
+  EndAll();
+  trace_.Line("acceptor ends");
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  AcceptorOptions options;
+  if (!parse_options(argc, argv, &options)) {
+    fputs(usage, stderr);
+    return 2;
+  }
+  FILE *out = stdout;
+  if (!options.trace_file.empty() && !(out = fopen(options.trace_file.c_str(), "w"))) {
+    fprintf(stderr, "qon_acceptor: cannot write %s\n", options.trace_file.c_str());
+    return 1;
+  }
+  Trace trace(out);
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTERM, on_signal);
+  signal(SIGINT, on_signal);
+
+  int port = 0;
+  int listener = listen_on(options, &port);
+  if (listener < 0) {
+    fprintf(stderr, "qon_acceptor: cannot listen on %s port %d\n", options.bind_address.c_str(),
+            options.port);
+    return 1;
+  }
+  trace.Line("listening on %s port %d", options.bind_address.c_str(), port);
+  if (!options.port_file.empty() && !write_port_file(options.port_file, port)) {
+    fprintf(stderr, "qon_acceptor: cannot write %s\n", options.port_file.c_str());
+    return 1;
+  }
+  int rc = Acceptor(options, trace, listener).Run();
+  close(listener);
+  if (out != stdout) fclose(out);
+  return rc;
+}
