@@ -17,7 +17,8 @@ int FramedTCPSocket::receive(char *buffer, int length, HostAddress *from) {
 int FramedTCPSocket::send(const char *data, int length, const HostAddress *to) {
   unsigned char field[4];
   writeLE32(field, length > 0 ? (uint32_t)length : 0);
-  if (TCPSocket::send((const char *)field, 4, to) <= 0) return 0;
+  if ((length > 0 ? sendFirstPart((const char *)field, 4) : TCPSocket::send((const char *)field, 4, to)) <= 0)
+    return 0;
   int r = TCPSocket::send(data, length, to);
   return r <= 0 ? 4 : 4 + length;
 }

@@ -100,14 +100,22 @@ int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
 }
 
 int TCPSocket::send(const char *data, int length, const HostAddress * /*to*/) {
+  return sendAll(data, length, QON_SEND_FLAGS);
+}
+
+int TCPSocket::sendFirstPart(const char *data, int length) {
+  return sendAll(data, length, QON_SEND_FLAGS | QON_MORE_FLAG);
+}
+
+int TCPSocket::sendAll(const char *data, int length, int flags) {
   qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
   if (length <= 0) {
-    ::send(handle, data, 0, QON_SEND_FLAGS);
+    ::send(handle, data, 0, flags);
     return 0;
   }
   int sent = 0;
   while (sent < length) {
-    int n = (int)::send(handle, data + sent, (size_t)(length - sent), QON_SEND_FLAGS);
+    int n = (int)::send(handle, data + sent, (size_t)(length - sent), flags);
     if (n <= 0) return 0;
     sent += n;
   }

@@ -31,7 +31,14 @@ class TCPSocket : public Socket {
   // port 0 tell its peers where to connect.
   int localPort() const;
 
+ protected:
+  // send() with more to follow at once: the bytes may wait for the rest
+  // instead of going out as a segment of their own.
+  int sendFirstPart(const char *data, int length);
+
  private:
+  int sendAll(const char *data, int length, int flags);
+
   TCPSocket(const TCPSocket &) = delete;
   TCPSocket &operator=(const TCPSocket &) = delete;
 
