@@ -95,8 +95,7 @@
 %! datalog_client ("disconnect");
 
 %!test
-%! ## Connecting elsewhere replaces the connection; several clients may
-%! ## talk to one server at once (this one and the one of the shared block).
+%! ## Connecting elsewhere replaces the connection.
 %! [other, where] = qon_datalog_server ("x:float:4", ":int:3", "odd:7:1");
 %! unwind_protect
 %!   evalc ("datalog_client ('connect', where)");
