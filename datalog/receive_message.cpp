@@ -15,6 +15,16 @@
 static bool frameFailed(int r) { return r <= 4; }
 static int failure(int r) { return r <= 0 ? r : -1; }
 
+// One fixed-size frame (a header or a variable record), zero-filled where
+// the frame is shorter; a failure is reported as "recv1".
+static int receiveFixed(FramedTCPSocket &socket, unsigned char *buffer, int size) {
+  memset(buffer, 0, (size_t)size);
+  int r = socket.receive((char *)buffer, size, NULL);
+  if (!frameFailed(r)) return r;
+  perror("recv1");
+  return failure(r);
+}
+
 static int failWith(int error) {
   errno = error;
   return -1;
@@ -53,12 +63,8 @@ static int receiveVariables(FramedTCPSocket &socket, DataLogMessage &message, lo
     record.type = -1;
     message.held++;
     unsigned char wire[DATALOG_NAME_RECORD_SIZE];
-    memset(wire, 0, sizeof wire);
-    int r = socket.receive((char *)wire, DATALOG_NAME_RECORD_SIZE, NULL);
-    if (frameFailed(r)) {
-      perror("recv1");
-      return failure(r);
-    }
+    int r = receiveFixed(socket, wire, DATALOG_NAME_RECORD_SIZE);
+    if (r <= 0) return r;
     record.decode(wire);
     total += r;
     if (record.nameLength != 0) {
@@ -91,12 +97,8 @@ int DataLogClient::receiveMessage(FramedTCPSocket &socket, DataLogMessage &messa
   message.release();
   message.reset();
   unsigned char header[DATALOG_HEADER_SIZE];
-  memset(header, 0, sizeof header);
-  int r = socket.receive((char *)header, DATALOG_HEADER_SIZE, NULL);
-  if (frameFailed(r)) {
-    perror("recv1");
-    return failure(r);
-  }
+  int r = receiveFixed(socket, header, DATALOG_HEADER_SIZE);
+  if (r <= 0) return r;
   message.decodeHeader(header);
   if (message.type == MSG_VARS) return message.count == 0 ? r : receiveVariables(socket, message, r);
   if (message.type == MSG_DATA) return receivePayload(socket, message, r);
