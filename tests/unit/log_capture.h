@@ -1,25 +1,10 @@
 #pragma once
-// Collects every logged text while it exists.
+// Keeps what the library logs, for the tests to read. Installed once per
+// test program: the logger's first handler displaces its default one for
+// good, so a handler that comes and goes per test would leave later
+// messages unseen.
+
 #include <string>
 
-#include "logger.h"
-
-class LogCapture {
- public:
-  LogCapture() {
-    text().clear();
-    slot_ = logger_add_handler(logger_current(), 15, Collect, 0);
-  }
-  ~LogCapture() { logger_remove_handler(logger_current(), slot_); }
-  static std::string &text() {
-    static std::string collected;
-    return collected;
-  }
-
- private:
-  static int Collect(int, const char *message, int) {
-    text() += message;
-    return 0;
-  }
-  int slot_;
-};
+// Everything logged since the last call.
+std::string takeLog();

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 
-#include "log_capture.h"
+#include "scoped_log_capture.h"
 #include "loopback_peer.h"
 #include "network.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.h"
+#include "scoped_log_capture.h"
 #include "loopback_peer.h"
 #include "pipe.h"
 

@@ -1,0 +1,36 @@
+#pragma once
+// The five operations of the datalog_client command on the module state,
+// callable without a host. Each either completes, possibly having written
+// console lines through the state's console, or fails with -1 and an error
+// text that ends the call.
+
+#include "datalog_client.h"
+#include "rt_array.h"
+
+enum { DATALOG_PORT = 5050, DATALOG_COMMAND_SET = 1, DATALOG_ERROR_SIZE = 512 };
+
+typedef void (*DatalogConsoleFn)(void *user, const char *text);
+
+struct DatalogModule {
+  DataLogClient *client;  // owned; none without a connection
+  int variableCount;
+  DatalogConsoleFn console;  // none writes nothing
+  void *consoleUser;
+};
+
+struct DatalogError {
+  char text[DATALOG_ERROR_SIZE];
+};
+
+void datalogModuleInit(DatalogModule *module, DatalogConsoleFn console, void *user);
+// Ends the connection; the state is as at load.
+void datalogModuleRelease(DatalogModule *module);
+
+// Fetches the latest values: one per variable, 0 for those not selected.
+int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *error);
+int datalogConnect(DatalogModule *module, const char *host, DatalogError *error);
+void datalogDisconnect(DatalogModule *module);
+// The variable names in the server's order; they live as long as the
+// connection. A variable without a name gives the empty text.
+int datalogVariableNames(DatalogModule *module, qonRTArray<const char *> &names, DatalogError *error);
+int datalogRecord(DatalogModule *module, double number, double flag, DatalogError *error);

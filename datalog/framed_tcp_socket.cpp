@@ -1,0 +1,24 @@
+#include "framed_tcp_socket.h"
+
+#include <stdint.h>
+
+#include "little_endian.h"
+
+int FramedTCPSocket::receive(char *buffer, int length, HostAddress *from) {
+  unsigned char field[4];
+  int r = TCPSocket::receive((char *)field, 4, from);
+  if (r <= 0) return r;
+  uint32_t frameLength = readLE32(field);
+  uint32_t room = length > 0 ? (uint32_t)length : 0;
+  uint32_t take = frameLength < room ? frameLength : room;
+  return r + TCPSocket::receive(buffer, (int)take, from);
+}
+
+int FramedTCPSocket::send(const char *data, int length, const HostAddress *to) {
+  unsigned char field[4];
+  writeLE32(field, length > 0 ? (uint32_t)length : 0);
+  if ((length > 0 ? sendFirstPart((const char *)field, 4) : TCPSocket::send((const char *)field, 4, to)) <= 0)
+    return 0;
+  int r = TCPSocket::send(data, length, to);
+  return r <= 0 ? 4 : 4 + length;
+}

@@ -1,0 +1,106 @@
+// Reading one data-log message from the server. Every count and length in
+// it comes from the peer: none of them may make the client allocate
+// without bound, overflow a size or read past a buffer, and a broken
+// connection anywhere in the message fails the whole receive.
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "datalog_client.h"
+
+// A frame that carried nothing, or broke off, leaves a result of 4 or less
+// where a payload was asked for.
+static bool frameFailed(int r) { return r <= 4; }
+static int failure(int r) { return r <= 0 ? r : -1; }
+
+// One fixed-size frame (a header or a variable record), zero-filled where
+// the frame is shorter; a failure is reported as "recv1".
+static int receiveFixed(FramedTCPSocket &socket, unsigned char *buffer, int size) {
+  memset(buffer, 0, (size_t)size);
+  int r = socket.receive((char *)buffer, size, NULL);
+  if (!frameFailed(r)) return r;
+  perror("recv1");
+  return failure(r);
+}
+
+static int failWith(int error) {
+  errno = error;
+  return -1;
+}
+
+// Room for one more record, grown as records arrive rather than as the
+// peer's count announces.
+static bool roomForRecord(DataLogMessage &message, size_t *room) {
+  if (message.held < *room) return true;
+  size_t grown = *room ? *room * 2 : 64;
+  if (grown > message.count) grown = message.count;
+  void *bigger = realloc(message.data, grown * sizeof(DataLogName));
+  if (!bigger) return false;
+  message.data = bigger;
+  *room = grown;
+  return true;
+}
+
+static int receiveName(FramedTCPSocket &socket, DataLogName &record) {
+  if (record.nameLength > (uint32_t)INT_MAX) return failWith(EOVERFLOW);
+  // One byte more than the frame can fill, so that a name without its
+  // terminating zero ends at the frame's end.
+  record.name = (char *)calloc((size_t)record.nameLength + 1, 1);
+  if (!record.name) return failWith(ENOMEM);
+  int r = socket.receive(record.name, (int)record.nameLength, NULL);
+  return frameFailed(r) ? failure(r) : r;
+}
+
+static int receiveVariables(FramedTCPSocket &socket, DataLogMessage &message, long long total) {
+  if (message.count > (uint32_t)INT_MAX) return failWith(EOVERFLOW);
+  size_t room = 0;
+  while (message.held < message.count) {
+    if (!roomForRecord(message, &room)) return failWith(ENOMEM);
+    DataLogName &record = message.names()[message.held];
+    memset(&record, 0, sizeof record);
+    record.type = -1;
+    message.held++;
+    unsigned char wire[DATALOG_NAME_RECORD_SIZE];
+    int r = receiveFixed(socket, wire, DATALOG_NAME_RECORD_SIZE);
+    if (r <= 0) return r;
+    record.decode(wire);
+    total += r;
+    if (record.nameLength != 0) {
+      r = receiveName(socket, record);
+      if (r <= 0) {
+        perror("recv3");
+        return r;
+      }
+      total += r;
+    }
+  }
+  return total > INT_MAX ? INT_MAX : (int)total;
+}
+
+static int receivePayload(FramedTCPSocket &socket, DataLogMessage &message, int headerResult) {
+  if (message.count == 0) {
+    printf("Len 0!\n");
+    return headerResult;
+  }
+  if (message.count > (uint32_t)INT_MAX) return failWith(EOVERFLOW);
+  message.data = malloc(message.count);
+  if (!message.data) return failWith(ENOMEM);
+  int r = socket.receive((char *)message.data, (int)message.count, NULL);
+  if (frameFailed(r)) return failure(r);
+  message.held = (size_t)(r - 4);
+  return headerResult + r;
+}
+
+int DataLogClient::receiveMessage(FramedTCPSocket &socket, DataLogMessage &message) {
+  message.release();
+  message.reset();
+  unsigned char header[DATALOG_HEADER_SIZE];
+  int r = receiveFixed(socket, header, DATALOG_HEADER_SIZE);
+  if (r <= 0) return r;
+  message.decodeHeader(header);
+  if (message.type == MSG_VARS) return message.count == 0 ? r : receiveVariables(socket, message, r);
+  if (message.type == MSG_DATA) return receivePayload(socket, message, r);
+  return r;
+}

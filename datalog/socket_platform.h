@@ -1,0 +1,32 @@
+#pragma once
+// The few places where BSD sockets and Winsock differ, for the socket classes.
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+typedef SOCKET qon_socket_t;
+typedef int qon_socklen_t;
+#define QON_CLOSE_SOCKET closesocket
+#define QON_SEND_FLAGS 0
+#define QON_MORE_FLAG 0
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+typedef int qon_socket_t;
+typedef socklen_t qon_socklen_t;
+#define QON_CLOSE_SOCKET ::close
+// A peer that has gone away must fail the send, not raise SIGPIPE and end
+// the host process.
+#define QON_SEND_FLAGS MSG_NOSIGNAL
+// A frame's length field goes out together with its payload: sent alone, it
+// would hold the payload back until the peer acknowledges it (Nagle's rule
+// against a delayed acknowledgement), tens of milliseconds per frame.
+#ifdef MSG_MORE
+#define QON_MORE_FLAG MSG_MORE
+#else
+#define QON_MORE_FLAG 0
+#endif
+#endif

@@ -1,0 +1,160 @@
+#include "tcp_socket.h"
+
+#include <errno.h>
+#include <new>
+#include <stdio.h>
+#include <string.h>
+
+#include "tcp_socket_state.h"
+
+static const qon_socket_t NO_HANDLE = (qon_socket_t)-1;
+
+static void setOption(qon_socket_t handle, int level, int option) {
+  int one = 1;
+  setsockopt(handle, level, option, (const char *)&one, sizeof one);
+}
+
+static void closeHandle(qon_socket_t *handle) {
+  if (*handle != NO_HANDLE) QON_CLOSE_SOCKET(*handle);
+  *handle = NO_HANDLE;
+}
+
+static TCPSocketState *newState(bool noDelay) {
+  TCPSocketState *s = new (std::nothrow) TCPSocketState;
+  if (!s) return NULL;
+  memset(s, 0, sizeof *s);
+  s->localHandle = NO_HANDLE;
+  s->connHandle = NO_HANDLE;
+  s->noDelay = noDelay;
+  return s;
+}
+
+TCPSocket::TCPSocket(bool noDelay) : state(newState(noDelay)) {}
+
+TCPSocket::~TCPSocket() {
+  close();
+  delete state;
+}
+
+bool TCPSocket::open(int port) {
+  if (!state) return false;
+  closeHandle(&state->localHandle);
+  state->localHandle = socket(AF_INET, SOCK_STREAM, 0);
+  setOption(state->localHandle, SOL_SOCKET, SO_REUSEADDR);
+  if (state->noDelay) setOption(state->localHandle, IPPROTO_TCP, TCP_NODELAY);
+  memset(&state->localAddr, 0, sizeof state->localAddr);
+  state->localAddr.sin_family = AF_INET;
+  state->localAddr.sin_addr.s_addr = htonl(INADDR_ANY);
+  state->localAddr.sin_port = htons((uint16_t)port);
+  if (bind(state->localHandle, (struct sockaddr *)&state->localAddr, sizeof state->localAddr) != 0) {
+    perror("cannot bind port ");
+    return false;
+  }
+  return true;
+}
+
+bool TCPSocket::close() {
+  if (!state) return true;
+  closeHandle(&state->localHandle);
+  closeHandle(&state->connHandle);
+  return true;
+}
+
+bool TCPSocket::connect(const HostAddress *server) {
+  if (!state || !server) return false;
+  // A socket connected a second time lets go of the first connection.
+  closeHandle(&state->connHandle);
+  memset(&state->peerAddr, 0, sizeof state->peerAddr);
+  state->peerAddr.sin_family = AF_INET;
+  state->peerAddr.sin_addr.s_addr = server->ip;
+  state->peerAddr.sin_port = htons(server->port);
+  state->connHandle = socket(AF_INET, SOCK_STREAM, 0);
+  if (state->noDelay) setOption(state->connHandle, IPPROTO_TCP, TCP_NODELAY);
+  if (::connect(state->connHandle, (struct sockaddr *)&state->peerAddr, sizeof state->peerAddr) == 0)
+    return true;
+  // The caller reports the reason from errno, which closing must not change.
+  int reason = errno;
+  closeHandle(&state->connHandle);
+  errno = reason;
+  return false;
+}
+
+int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
+  if (length <= 0) return 0;
+  qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
+  int got = 0;
+  while (got < length) {
+    int n = (int)recv(handle, buffer + got, (size_t)(length - got), 0);
+    if (n < 0) {
+      perror(" cannot receive data ");
+      return n;
+    }
+    if (n == 0) {
+      printf(" connection closed by client\n");
+      if (state) closeHandle(&state->connHandle);
+      return 0;
+    }
+    got += n;
+  }
+  return length;
+}
+
+int TCPSocket::send(const char *data, int length, const HostAddress * /*to*/) {
+  return sendAll(data, length, QON_SEND_FLAGS);
+}
+
+int TCPSocket::sendFirstPart(const char *data, int length) {
+  return sendAll(data, length, QON_SEND_FLAGS | QON_MORE_FLAG);
+}
+
+int TCPSocket::sendAll(const char *data, int length, int flags) {
+  qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
+  if (length <= 0) {
+    ::send(handle, data, 0, flags);
+    return 0;
+  }
+  int sent = 0;
+  while (sent < length) {
+    int n = (int)::send(handle, data + sent, (size_t)(length - sent), flags);
+    if (n <= 0) return 0;
+    sent += n;
+  }
+  return length;
+}
+
+static bool acceptWorthRetrying(int error) {
+  return error == EINTR || error == ECONNABORTED || error == EAGAIN || error == EPROTO;
+}
+
+TCPSocket *TCPSocket::accept(HostAddress *peer) {
+  if (!state || state->localHandle == NO_HANDLE) return NULL;
+  if (listen(state->localHandle, 5) != 0) return NULL;
+  qon_socket_t conn;
+  for (;;) {
+    qon_socklen_t size = sizeof state->peerAddr;
+    conn = ::accept(state->localHandle, (struct sockaddr *)&state->peerAddr, &size);
+    if (conn != NO_HANDLE) break;
+    if (!acceptWorthRetrying(errno)) return NULL;
+  }
+  if (peer) {
+    peer->ip = state->peerAddr.sin_addr.s_addr;
+    peer->port = ntohs(state->peerAddr.sin_port);
+  }
+  TCPSocket *accepted = new (std::nothrow) TCPSocket(false);
+  if (!accepted || !accepted->state) {
+    delete accepted;
+    QON_CLOSE_SOCKET(conn);
+    return NULL;
+  }
+  accepted->state->connHandle = conn;
+  accepted->state->peerAddr = state->peerAddr;
+  return accepted;
+}
+
+int TCPSocket::localPort() const {
+  if (!state || state->localHandle == NO_HANDLE) return -1;
+  struct sockaddr_in bound;
+  qon_socklen_t size = sizeof bound;
+  if (getsockname(state->localHandle, (struct sockaddr *)&bound, &size) != 0) return -1;
+  return ntohs(bound.sin_port);
+}

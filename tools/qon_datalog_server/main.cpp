@@ -1,0 +1,162 @@
+// qon_datalog_server: the reference data-log server. It logs a few typed
+// variables, generated or replayed from a dataset file, and answers the
+// data-log protocol for any number of clients at once.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "server_session.h"
+
+static const char usage_text[] =
+    "usage: qon_datalog_server [options] [NAME:TYPE[:SIGNAL]]...\n"
+    "\n"
+    "Serves the data-log protocol on 127.0.0.1 port 5050.\n"
+    "  NAME:TYPE[:SIGNAL]  a variable; TYPE is float, int, double or a type code\n"
+    "                      (codes other than 0, 1, 2 get no value in data replies);\n"
+    "                      SIGNAL is sine (the default; int variables carry 100 sin),\n"
+    "                      count (the number of data replies on the connection)\n"
+    "                      or a number (a constant). An empty NAME sends no name.\n"
+    "  --file PATH         also serve the variables of a dataset file as floats,\n"
+    "                      replaying its frames at the file's dt, over and over\n"
+    "  --port N            listen on port N (5050)\n"
+    "  --bind ADDR         listen on the IPv4 address ADDR (127.0.0.1)\n"
+    "  --background        once listening, go to the background and print the\n"
+    "                      server's process id; stop it with SIGTERM\n"
+    "  --lifetime S        stop by itself after S seconds (0: never, the default)\n"
+    "  --log PATH          in the background, write messages to PATH\n"
+    "  --verbose           report every request on the standard error stream\n";
+
+struct Options {
+  int port = 5050;
+  std::string bind = "127.0.0.1";
+  bool background = false;
+  double lifetime = 0;
+  std::string log;
+};
+
+static bool usageError(const std::string &reason) {
+  fprintf(stderr, "qon_datalog_server: %s\n%s", reason.c_str(), usage_text);
+  return false;
+}
+
+static bool parseArguments(int argc, char **argv, Options &o, ServerConfig &config) {
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      fputs(usage_text, stdout);
+      exit(0);
+    } else if (a == "--background") {
+      o.background = true;
+    } else if (a == "--verbose") {
+      config.verbose = true;
+    } else if ((a == "--port" || a == "--bind" || a == "--lifetime" || a == "--log" || a == "--file")) {
+      if (!hasValue) return usageError(a + " needs a value");
+      std::string value = argv[++i];
+      if (a == "--port") o.port = atoi(value.c_str());
+      else if (a == "--bind") o.bind = value;
+      else if (a == "--lifetime") o.lifetime = atof(value.c_str());
+      else if (a == "--log") o.log = value;
+      else {
+        std::string reason;
+        if (!loadDatasetVariables(value.c_str(), config.variables, reason)) return usageError(reason);
+      }
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      return usageError("unknown option " + a);
+    } else {
+      ServedVariable v;
+      std::string reason;
+      if (!parseVariable(a, v, reason)) return usageError(reason);
+      config.variables.push_back(v);
+    }
+  }
+  if (o.port <= 0 || o.port > 65535) return usageError("the port must lie in 1 to 65535");
+  return true;
+}
+
+static int listenOn(const Options &o) {
+  struct sockaddr_in addr;
+  memset(&addr, 0, sizeof addr);
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons((uint16_t)o.port);
+  if (inet_pton(AF_INET, o.bind.c_str(), &addr.sin_addr) != 1) {
+    fprintf(stderr, "qon_datalog_server: not an IPv4 address: %s\n", o.bind.c_str());
+    return -1;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || bind(fd, (struct sockaddr *)&addr, sizeof addr) != 0 || listen(fd, 16) != 0) {
+    fprintf(stderr, "qon_datalog_server: cannot listen on %s:%d: %s\n", o.bind.c_str(), o.port, strerror(errno));
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The parent prints the child's process id and leaves; the child keeps the
+// listening socket, so that the caller can connect as soon as it has the id.
+static void goToBackground(const Options &o) {
+  fflush(stdout);
+  pid_t child = fork();
+  if (child < 0) {
+    perror("qon_datalog_server: fork");
+    exit(1);
+  }
+  if (child > 0) {
+    printf("%d\n", (int)child);
+    exit(0);
+  }
+  setsid();
+  int quiet = open("/dev/null", O_RDWR);
+  int log = o.log.empty() ? quiet : open(o.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (log < 0) log = quiet;
+  dup2(quiet, 0);
+  dup2(log, 1);
+  dup2(log, 2);
+}
+
+static bool lifetimeOver(const Options &o, const ServerConfig &config) {
+  if (o.lifetime <= 0) return false;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - config.started).count();
+  return seconds >= o.lifetime;
+}
+
+int main(int argc, char **argv) {
+  Options o;
+  ServerConfig config;
+  config.verbose = false;
+  if (!parseArguments(argc, argv, o, config)) return 2;
+  signal(SIGPIPE, SIG_IGN);
+  int listener = listenOn(o);
+  if (listener < 0) return 1;
+  config.started = std::chrono::steady_clock::now();
+  if (o.background) goToBackground(o);
+  fprintf(stderr, "qon_datalog_server: listening on %s:%d with %zu variables\n", o.bind.c_str(), o.port,
+          config.variables.size());
+
+  int clients = 0;
+  while (!lifetimeOver(o, config)) {
+    struct pollfd p = {listener, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    int fd = accept(listener, NULL, NULL);
+    if (fd < 0) continue;
+    std::thread(serveClient, fd, std::cref(config), ++clients).detach();
+  }
+  fprintf(stderr, "qon_datalog_server: lifetime over\n");
+  // Client threads may still be reading the configuration: leave without
+  // running destructors under them.
+  fflush(NULL);
+  _exit(0);
+}
