@@ -21,6 +21,9 @@ function qon_demo (root, bin)
 
   printf ("\n== 2. qon_sendpipe to qon_acceptor\n");
   stream_to_acceptor (bin, work, model, individual, names, values);
+
+  printf ("\n== 3. datalog_client and qon_datalog_server\n");
+  fetch_from_datalog_server (bin, recording, dt);
 end
 
 function stream_to_acceptor (bin, work, model, individual, names, values)
@@ -54,6 +57,35 @@ function stream_to_acceptor (bin, work, model, individual, names, values)
   [~, ~, ~, back, again] = qon_read_dataset (recorded);
   printf ("the acceptor's recording: %d frames of %d variables, largest difference %g\n", ...
           rows (again), rows (back), max (abs (again(:) - values(:))));
+end
+
+function fetch_from_datalog_server (bin, recording, dt)
+  % The server replays the recording at its dt and adds a counter of its
+  % own; the client selects three variables and fetches their latest values.
+  host = "127.0.0.1";
+  [status, out] = system (sprintf ("'%s' --background --lifetime 60 --bind %s --file '%s' replies:int:count 2>&1", ...
+                                   fullfile (bin, "qon_datalog_server"), host, recording));
+  if (status != 0)
+    error ("qon_datalog_server did not start: %s", out);
+  end
+  server = str2double (out);
+  stop = onCleanup (@() kill (server, 15));
+
+  datalog_client ("connect", host);
+  served = datalog_client ("get_vars");
+  printf ("the server logs %d variables: %s\n", rows (served), strjoin (cellstr (served)', ", "));
+  wanted = {"knee_angle", "heel_force", "replies"};
+  index = cellfun (@(name) find (strcmp (cellstr (served), name)), wanted);
+  for k = index
+    datalog_client ("record", k, 1);
+  end
+  printf ("\n");
+  for k = 1:5
+    pause (0.25);
+    got = datalog_client ("get");
+    printf ("  get %d: %s\n", k, sprintf ("%s = %-10.4g ", [wanted; num2cell(got(index)')]{:}));
+  end
+  datalog_client ("disconnect");
 end
 
 function wait_for_file (path)
