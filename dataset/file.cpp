@@ -5,6 +5,7 @@
 
 #include "datafile.h"
 #include "datafile_layouts.h"
+#include "file_chars.h"
 #include "datastream.h"
 #include "logger.h"
 #include "zk_alloc.h"
@@ -30,9 +31,7 @@ void DataFileScrambleLine(char *line) {
   }
 }
 
-static bool is_trim_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+static bool is_trim_space(char c) { return file_is_space((unsigned char)c); }
 
 // Trims white space at both ends in place and returns the start.
 static char *trim(char *line) {

@@ -5,23 +5,16 @@
 #include <string.h>
 
 #include "datafile.h"
+#include "file_chars.h"
 #include "zk_alloc.h"
 
 #define ZK_MODULE "file"
 
-#if defined(_WIN32)
-#define read_char getc
-#else
-#define read_char getc_unlocked
-#endif
-
 enum { TOKEN_BUFFER = 512, IDENTIFIER_MAX = 127 };
 
-static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-static bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+static bool is_letter(char c) { return file_is_letter((unsigned char)c); }
+static bool is_digit(char c) { return file_is_digit((unsigned char)c); }
+static bool is_space(char c) { return file_is_space((unsigned char)c); }
 
 int IdentifierLength(const char *text) {
   if (!is_letter(text[0]) && text[0] != '.' && text[0] != '_') return 0;
@@ -237,7 +230,7 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   int len = 0;  // characters of the number token being collected
   int c;
   bool in_dollar_line = false;
-  while ((c = read_char(stream)) != EOF) {
+  while ((c = file_read_char(stream)) != EOF) {
     if (c == '$') {
       if (len > 0) {
         token[len] = '\0';
@@ -246,7 +239,7 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
       token[0] = '$';
       len = 1;
       in_dollar_line = true;
-      while ((c = read_char(stream)) != EOF && !ends_dollar_line(c)) {
+      while ((c = file_read_char(stream)) != EOF && !ends_dollar_line(c)) {
         if (len < TOKEN_BUFFER - 1)
           token[len++] = (char)c;
         else

@@ -4,22 +4,13 @@
 #include <string.h>
 
 #include "datafile_layouts.h"
+#include "file_chars.h"
 #include "zk_alloc.h"
 
 #define ZK_MODULE "file"
 
-#if defined(_WIN32)
-#define read_char getc
-#else
-#define read_char getc_unlocked
-#endif
-
 enum { EXTRA_ROW_STEP = 100, NUMBER_BUFFER = 512 };
 
-static bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-static bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Reads one decimal number the way "%f" does, white space (line ends
 // included) skipped first. Words such as inf or nan are not numbers.
@@ -28,18 +19,18 @@ static bool read_number(FILE *stream, float *out) {
   char buf[NUMBER_BUFFER];
   int n = 0;
   int c;
-  while (is_space(c = read_char(stream))) {
+  while (file_is_space(c = file_read_char(stream))) {
   }
   auto take = [&](int ch) {
     if (n < NUMBER_BUFFER - 1) buf[n++] = (char)ch;
-    return read_char(stream);
+    return file_read_char(stream);
   };
   if (c == '+' || c == '-') c = take(c);
   int digits = 0;
-  while (is_digit(c)) c = take(c), digits++;
+  while (file_is_digit(c)) c = take(c), digits++;
   if (c == '.') {
     c = take(c);
-    while (is_digit(c)) c = take(c), digits++;
+    while (file_is_digit(c)) c = take(c), digits++;
   }
   if (digits == 0) {
     if (c != EOF) ungetc(c, stream);
@@ -49,11 +40,11 @@ static bool read_number(FILE *stream, float *out) {
     // An exponent mark must be followed by digits; "1e" is no number.
     c = take(c);
     if (c == '+' || c == '-') c = take(c);
-    if (!is_digit(c)) {
+    if (!file_is_digit(c)) {
       if (c != EOF) ungetc(c, stream);
       return false;
     }
-    while (is_digit(c)) c = take(c);
+    while (file_is_digit(c)) c = take(c);
   }
   if (c != EOF) ungetc(c, stream);
   buf[n] = '\0';
@@ -63,17 +54,17 @@ static bool read_number(FILE *stream, float *out) {
 
 static void skip_line(FILE *stream) {
   int c;
-  while ((c = read_char(stream)) != EOF && c != '\n') {
+  while ((c = file_read_char(stream)) != EOF && c != '\n') {
   }
 }
 
 // Skips `$` lines where a row may start. Returns false at the end of the
 // file; otherwise the first character of the row is pushed back.
 static bool skip_comment_lines(FILE *stream) {
-  int c = read_char(stream);
+  int c = file_read_char(stream);
   while (c == '$') {
     skip_line(stream);
-    c = read_char(stream);
+    c = file_read_char(stream);
   }
   if (c == EOF) return false;
   ungetc(c, stream);
