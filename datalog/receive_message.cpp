@@ -25,6 +25,10 @@ static int receiveFixed(FramedTCPSocket &socket, unsigned char *buffer, int size
   return failure(r);
 }
 
+// The largest payload frame the client asks for: its result, with the
+// frame's length field and a header before it, must still fit an int.
+static const uint32_t LARGEST_PAYLOAD = (uint32_t)INT_MAX - 4 - (4 + DATALOG_HEADER_SIZE);
+
 static int failWith(int error) {
   errno = error;
   return -1;
@@ -44,7 +48,7 @@ static bool roomForRecord(DataLogMessage &message, size_t *room) {
 }
 
 static int receiveName(FramedTCPSocket &socket, DataLogName &record) {
-  if (record.nameLength > (uint32_t)INT_MAX) return failWith(EOVERFLOW);
+  if (record.nameLength > LARGEST_PAYLOAD) return failWith(EOVERFLOW);
   // One byte more than the frame can fill, so that a name without its
   // terminating zero ends at the frame's end.
   record.name = (char *)calloc((size_t)record.nameLength + 1, 1);
@@ -84,7 +88,7 @@ static int receivePayload(FramedTCPSocket &socket, DataLogMessage &message, int 
     printf("Len 0!\n");
     return headerResult;
   }
-  if (message.count > (uint32_t)INT_MAX) return failWith(EOVERFLOW);
+  if (message.count > LARGEST_PAYLOAD) return failWith(EOVERFLOW);
   message.data = malloc(message.count);
   if (!message.data) return failWith(ENOMEM);
   int r = socket.receive((char *)message.data, (int)message.count, NULL);

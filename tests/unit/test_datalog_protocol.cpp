@@ -246,8 +246,13 @@ TEST(DataLogProtocol, UnknownTypeGetsNoBufferAndShortPayloadsStoreWholeValues) {
 struct BrokenVars {
   const char *what;
   Bytes reply;
-  const char *report;
+  std::string report;
 };
+
+// Lengths so long that a frame's result, counted with its length field and
+// the header, would not fit an int: refused before anything is allocated.
+const uint32_t pastLargestPayload = 0x7FFFFFFFu - 31;
+const std::string tooLarge = strerror(EOVERFLOW);
 
 TEST(DataLogProtocol, BrokenVariableListsFail) {
   const BrokenVars cases[] = {
@@ -259,6 +264,8 @@ TEST(DataLogProtocol, BrokenVariableListsFail) {
       {"a count that cannot be held", cat({frame(header(MSG_VARS, 0, 0xFFFFFFFFu)), frame(nameRecord(0, 0, 0))}), ""},
       {"a name too long to receive", cat({frame(header(MSG_VARS, 0, 1)), frame(nameRecord(0, 0, 0xFFFFFFFFu))}),
        "recv3: "},
+      {"a name too long for the result",
+       cat({frame(header(MSG_VARS, 0, 1)), frame(nameRecord(0, 0, pastLargestPayload))}), "recv3: " + tooLarge},
       {"another type of reply", frame(header(MSG_NO_DATA, 0, 0)), ""},
       {"an empty header frame", frame(Bytes()), "recv1: "},
   };
@@ -273,6 +280,7 @@ TEST(DataLogProtocol, BrokenVariableListsFail) {
     ASSERT_GT(c.client->requestVariables(), 0);
     c.client->select(1, 0, true);
     c.capture();
+    errno = 0;  // a report must not show an earlier case's error
     EXPECT_LE(c.client->requestVariables(), 0);
     c.collect();
     EXPECT_NE(c.out.find("Failed request vars.\n"), std::string::npos);
@@ -283,13 +291,18 @@ TEST(DataLogProtocol, BrokenVariableListsFail) {
 }
 
 TEST(DataLogProtocol, BrokenDataRepliesKeepTheValues) {
-  const Bytes replies[] = {
-      Bytes(),                                                       // closed
-      cat({frame(header(MSG_DATA, 1, 4)), le32(4), Bytes{1, 2}}),   // closed inside the payload
-      frame(header(MSG_DATA, 1, 0x80000000u)),                       // a length that cannot be held
-      varsReply({{0, "x"}}),                                         // another type of reply
+  const struct {
+    Bytes reply;
+    std::string report;
+  } cases[] = {
+      {Bytes(), "broken: "},                                                      // closed
+      {cat({frame(header(MSG_DATA, 1, 4)), le32(4), Bytes{1, 2}}), "broken: "},  // closed inside the payload
+      {frame(header(MSG_DATA, 1, 0x80000000u)), "broken: " + tooLarge},          // a length that cannot be held
+      {frame(header(MSG_DATA, 1, pastLargestPayload)), "broken: " + tooLarge},   // nor counted in the result
+      {varsReply({{0, "x"}}), "broken: "},                                        // another type of reply
   };
-  for (const Bytes &reply : replies) {
+  for (const auto &k : cases) {
+    const Bytes &reply = k.reply;
     Conversation c;
     c.peer.expect(28);
     c.peer.reply(varsReply({{0, "a"}}));
@@ -305,9 +318,10 @@ TEST(DataLogProtocol, BrokenDataRepliesKeepTheValues) {
     c.client->requestData(1);
     ASSERT_EQ(c.client->receiveData(1, NULL), 1);
     c.client->requestData(1);
+    errno = 0;  // a report must not show an earlier case's error
     EXPECT_EQ(c.client->receiveData(1, NULL), 0);
     c.collect();
-    EXPECT_NE(c.err.find("broken: "), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find(k.report), std::string::npos) << c.err;
     EXPECT_EQ(c.values(), std::vector<float>{8});
   }
 }
