@@ -1,6 +1,7 @@
 // Starting the socket layer and opening a connection with the library's
 // socket options.
 #include <stdio.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "logger.h"
@@ -46,8 +47,10 @@ static void set_options(int s) {
 
 static struct hostent *resolve(const char *host) {
   struct hostent *entry = NULL;
-  in_addr_t address = inet_addr(host);
-  if (address != INADDR_NONE) entry = gethostbyaddr((const char *)&address, 4, AF_INET);
+  // inet_addr's result type differs between the socket libraries; the
+  // address itself is 32 bits in network order everywhere.
+  uint32_t address = (uint32_t)inet_addr(host);
+  if (address != (uint32_t)INADDR_NONE) entry = gethostbyaddr((const char *)&address, 4, AF_INET);
   if (!entry) entry = gethostbyname(host);
   return entry;
 }

@@ -38,6 +38,7 @@ class Acceptor : public ::testing::Test {
                                      "--trace", dir + "/trace", "--record", dir + "/rec%d.dat",
                                      "--event-after", "1:key some value", "--no-stdin",
                                      "--exit-after-pipes", "1", "--timeout", "30"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -67,6 +68,7 @@ class Acceptor : public ::testing::Test {
   std::string dir;
   pid_t pid = 0;
   int port = 0;
+  std::vector<std::string> extra;  // more options, set before SetUp runs
 };
 
 std::vector<std::pair<std::string, std::string>> events;
@@ -125,6 +127,67 @@ TEST_F(Acceptor, DecodesEverythingASenderSendsAndRecordsThePackets) {
   EXPECT_EQ(got_a, (std::vector<float>{0.25f, 1.25f, 2.25f}));
   EXPECT_EQ(got_b, (std::vector<float>{0.0f, -1.5f, -3.0f}));
   DataFileDestroy(file);
+}
+
+TEST_F(Acceptor, RecordsAVariableDeclaredAfterTheFirstPackets) {
+  std::string host = "127.0.0.1," + std::to_string(port - 2050);
+  Pipe *pipe = PipeConnect(0, host.c_str(), nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(pipe, nullptr);
+  pipe->flags |= PIPE_DOUBLE;
+  pipe->packet_type = PIPE_MSG_DATA_FLOAT;
+  double a = 1;
+  const char *names[] = {"a", nullptr};
+  void *values[] = {&a, nullptr};
+  ASSERT_EQ(PipeSendHeader(pipe, "M", "I", names, values, nullptr, nullptr), 0);
+  ASSERT_EQ(PipeSendData(pipe, values), 1);
+  ASSERT_EQ(WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VARIABLE, "late", 7.0), 0);
+  a = 2;
+  ASSERT_EQ(PipeSendData(pipe, values), 1);
+  PipeClose(pipe);
+
+  std::string trace = Finish();
+  EXPECT_NE(trace.find("pipe 1: recorded 2 frames of 2 variables"), std::string::npos) << trace;
+  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  DataFile *file = DataFileRead(in);
+  fclose(in);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->var_count, 2);
+  ASSERT_EQ(file->frames_read, 2);
+  std::vector<float> got_a(file->vars[0]->samples, file->vars[0]->samples + 2);
+  std::vector<float> got_late(file->vars[1]->samples, file->vars[1]->samples + 2);
+  EXPECT_EQ(got_a, (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(got_late, (std::vector<float>{7.0f, 7.0f}));
+  DataFileDestroy(file);
+}
+
+std::vector<std::pair<std::string, std::string>> requests;
+int OnRequest(int, const char *name, const char *argument) {
+  requests.push_back({name, argument});
+  return 0;
+}
+
+class AcceptorWithLongRequest : public Acceptor {
+ protected:
+  AcceptorWithLongRequest() {
+    extra = {"--request-after", "1:" + std::string(70000, 'x'), "--request-after", "1:after it"};
+  }
+};
+
+TEST_F(AcceptorWithLongRequest, RefusesARequestTooLongForOneMessage) {
+  std::string host = "127.0.0.1," + std::to_string(port - 2050);
+  Pipe *pipe = PipeConnect(0, host.c_str(), nullptr, nullptr, OnRequest, 0);
+  ASSERT_NE(pipe, nullptr);
+  requests.clear();
+  ASSERT_EQ(PipeSendHeader(pipe, "M", "I", nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(PipeSendData(pipe, nullptr), 0);
+  for (int i = 0; i < 1000000 && requests.empty(); i++) ASSERT_NE(PipePoll(pipe), -1);
+  PipeClose(pipe);
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(requests, (std::vector<P>{{"after", "it"}}));
+  std::string trace = Finish();
+  EXPECT_NE(trace.find("pipe 1: request of 70000 characters too long, not sent\n"), std::string::npos)
+      << trace;
 }
 
 }  // namespace

@@ -117,7 +117,9 @@ TEST_F(SendPipe, SendChecksTheSlotAndTheData) {
 }
 
 TEST_F(SendPipe, RequestsQueueOldestFirstAndAreCut) {
-  std::string longer(1500, 'r');
+  // Longer than a printed line's usual buffer: the "Received" line still
+  // shows the whole name and ends the line.
+  std::string longer(3000, 'r');
   QueueRemoteRequest(0, "one", "1");
   QueueRemoteRequest(0, longer.c_str(), longer.c_str());
   EXPECT_EQ(printed, "Received   remote function request: one\n"

@@ -48,11 +48,17 @@ static void send_frame(int fd, const std::vector<unsigned char> &body) {
 
 void AcceptedPipe::SendText(int type, const std::string &text) {
   if (finished_ || close_sent_) return;
+  const char *what = type == PIPE_MSG_REQUEST ? "request" : type == PIPE_MSG_EVENT ? "event" : "message";
+  // The type byte, the text and its zero must fit the sender's message
+  // buffer, and the frame's 16-bit length.
+  if (text.size() + 2 > PIPE_BUFFER_SIZE) {
+    trace_.Line("pipe %d: %s of %zu characters too long, not sent", id_, what, text.size());
+    return;
+  }
   std::vector<unsigned char> body{(unsigned char)type};
   for (char c : text) body.push_back((unsigned char)c);
   body.push_back(0);
   send_frame(fd_, body);
-  const char *what = type == PIPE_MSG_REQUEST ? "request" : type == PIPE_MSG_EVENT ? "event" : "message";
   trace_.Line("pipe %d: sent %s %s", id_, what, text.c_str());
 }
 
@@ -166,7 +172,9 @@ void AcceptedPipe::HandleVariable(const std::string &text) {
   }
   names_.push_back(name);
   values_.push_back(value);
-  samples_.emplace_back();
+  // A variable declared after data packets began held its declared value
+  // in the frames before: every column stays as long as the recording.
+  samples_.emplace_back((size_t)packets_, (float)value);
   trace_.Line("pipe %d: variable %zu '%s' = %g", id_, names_.size() - 1, name.c_str(), value);
 }
 
