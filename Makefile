@@ -27,7 +27,10 @@ unit-asan: bootstrap
 demo: build
 	@./examples/demo.sh $(BUILD)
 
+# The peers' Octave packages come only with the benchmarks; without them
+# each benchmark still runs its own side.
 bench: build
+	@./cmake/bootstrap.sh --bench || echo "bench: the peers' Octave packages could not be installed"
 	@./bench/run.sh $(BUILD)
 
 clean:

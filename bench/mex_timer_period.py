@@ -5,7 +5,8 @@ Runs an interactive Octave on a pseudo-terminal, lets a 130 ms timer (and a
 50 ms one) record the time of every tick while the prompt waits, and prints
 the intervals' mean and worst error. For comparison, the same is done with
 a timer made from Octave's own input event hook (add_input_event_hook),
-which Octave polls at its default rate.
+which Octave polls at its default rate; the ratio of the mean errors,
+mex_timer / hook, closes the report.
 
 usage: mex_timer_period.py OCTAVE TOOLBOX_DIR [SECONDS]
 """
@@ -65,8 +66,9 @@ def main():
         o.wait(seconds)
         o.run("remove_input_event_hook (hid);")
         theirs = report("add_input_event_hook, 130 ms", 130, intervals(o, "h"))
-        if ours and theirs:
-            print("mean |error| of add_input_event_hook / mex_timer: %.0f" % (theirs / max(ours, 1e-3)))
+        if ours is not None and theirs:
+            print("ratio of mean |error| qon / peer: %.3f (below 1: mex_timer keeps its period better)"
+                  % (ours / theirs))
         o.type("exit")
         o.wait_exit()
         o.close()

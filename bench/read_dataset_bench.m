@@ -32,6 +32,7 @@ function read_dataset_bench (folder, frames, vars, repeats)
   write_binary (rawrows, "", x');
 
   printf ("%d frames x %d variables; best of %d runs\n", frames, vars, repeats);
+  printf ("ratio of times qon / peer (below 1: qon_read_dataset is faster)\n");
   printf ("%-16s %10s %10s %8s   %s\n", "layout", "qon (s)", "peer (s)", "ratio", "peer");
   peer_ascii = best (@() dlmread (plain, " "), repeats);
   peer_binary = best (@() read_raw (rawrows, vars), repeats);

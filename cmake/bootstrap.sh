@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only when
 # some are missing. Quiet and quick when everything is already there.
+#   cmake/bootstrap.sh [--bench]
+# --bench also installs the Octave packages that the benchmarks compare
+# against (TCP from Octave code); make test never asks for them.
 set -euo pipefail
 
 packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(octave-sockets octave-instrument-control)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
