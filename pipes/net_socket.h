@@ -8,6 +8,7 @@ typedef int socklen_t;
 #define net_ioctl ioctlsocket
 static inline int net_would_block(void) { return WSAGetLastError() == WSAEWOULDBLOCK; }
 #define NET_SEND_FLAGS 0
+#define NET_SEND_MORE 0
 #else
 #include <arpa/inet.h>
 #include <errno.h>
@@ -26,5 +27,12 @@ static inline int net_would_block(void) { return errno == EWOULDBLOCK || errno =
 #define NET_SEND_FLAGS MSG_NOSIGNAL
 #else
 #define NET_SEND_FLAGS 0
+#endif
+// Holds a frame's length header back until its body follows, so that the
+// two leave in one segment despite TCP_NODELAY.
+#ifdef MSG_MORE
+#define NET_SEND_MORE MSG_MORE
+#else
+#define NET_SEND_MORE 0
 #endif
 #endif

@@ -7,10 +7,10 @@
 #include "network.h"
 
 // Sends every byte, retrying at once while the socket would block.
-static int send_all(int socket, const unsigned char *bytes, int length) {
+static int send_all(int socket, const unsigned char *bytes, int length, int flags) {
   int sent = 0;
   while (sent < length) {
-    int r = (int)send(socket, (const char *)bytes + sent, (size_t)(length - sent), NET_SEND_FLAGS);
+    int r = (int)send(socket, (const char *)bytes + sent, (size_t)(length - sent), NET_SEND_FLAGS | flags);
     if (r < 0) {
       if (net_would_block()) continue;
       return -1;
@@ -25,12 +25,12 @@ int WriteNetStream(NetBuf *netbuf, int socket, const void *bytes, int length) {
   unsigned char header[2];
   header[0] = (unsigned char)((length >> 8) & 0xff);
   header[1] = (unsigned char)(length & 0xff);
-  if (send_all(socket, header, 2) != 0) {
+  if (send_all(socket, header, 2, length > 0 ? NET_SEND_MORE : 0) != 0) {
     log_message(LOG_NOTICE, "libqonpipes: WriteNetStream: header:\n");
     return -1;
   }
   if (length <= 0) return length;
-  if (send_all(socket, (const unsigned char *)bytes, length) != 0) {
+  if (send_all(socket, (const unsigned char *)bytes, length, 0) != 0) {
     log_message(LOG_NOTICE, "libqonpipes: WriteNetStream: data:\n");
     return -1;
   }

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -152,6 +153,11 @@ int main(int argc, char **argv) {
     if (poll(&p, 1, 200) <= 0) continue;
     int fd = accept(listener, NULL, NULL);
     if (fd < 0) continue;
+    // A reply is a header frame and a payload frame sent one after the
+    // other; with Nagle's rule the second would wait for the client's
+    // delayed acknowledgement of the first.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::thread(serveClient, fd, std::cref(config), ++clients).detach();
   }
   fprintf(stderr, "qon_datalog_server: lifetime over\n");
