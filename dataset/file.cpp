@@ -252,8 +252,7 @@ DataFile *DataFileRead(FILE *stream) {
   if (file->frames_declared < 0) file->frames_declared = 0;
   size_t bytes = (size_t)file->frames_declared * sizeof(float);
   for (int i = 0; i < file->var_count; i++) {
-    float *buffer = (float *)ZK_ALLOC(bytes);
-    if (buffer) memset(buffer, 0, bytes);
+    float *buffer = (float *)ZK_ALLOC_ZEROED(bytes);
     file->vars[i]->samples = buffer;
     file->var_data[i] = buffer;
   }

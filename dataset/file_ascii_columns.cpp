@@ -130,8 +130,7 @@ struct ColumnReader {
     fputs("Read Ascii Col Data: found variable not in header.\n", stderr);
     fprintf(stderr, "Creating new variable: %s\n", name);
     size_t bytes = (size_t)file->frames_declared * sizeof(float);
-    float *buffer = (float *)ZK_ALLOC(bytes);
-    if (buffer) memset(buffer, 0, bytes);
+    float *buffer = (float *)ZK_ALLOC_ZEROED(bytes);
     DataFileAddVariable(file, name, "nounits", -1.0, 1.0, buffer);
     int found = DataFileFindVariable(file, name);
     if (found < 0) {

@@ -48,12 +48,12 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
     size_t rows;
     if (chunk) {
       rows = fread(chunk, row_bytes, want, stream);
-      for (size_t r = 0; r < rows; r++) {
-        const unsigned char *row = chunk + r * row_bytes;
-        for (int v = 0; v < vars; v++) {
-          float *samples = file->vars[v]->samples;
-          if (samples) memcpy(&samples[f + (int)r], row + 4 * (size_t)v, 4);
-        }
+      // Variable by variable, so that each buffer is written in order.
+      for (int v = 0; v < vars; v++) {
+        float *samples = file->vars[v]->samples;
+        if (!samples) continue;
+        const unsigned char *word = chunk + 4 * (size_t)v;
+        for (size_t r = 0; r < rows; r++, word += row_bytes) memcpy(&samples[f + (int)r], word, 4);
       }
     } else {
       // A frame wider than the chunk: one sample at a time.
@@ -77,6 +77,14 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
   file->frames_read = n;
 }
 
+static inline uint32_t swap32(uint32_t w) {
+#if defined(__GNUC__)
+  return __builtin_bswap32(w);
+#else
+  return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
+#endif
+}
+
 void DataFileSwapSamples(DataFile *file) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   (void)file;
@@ -84,10 +92,7 @@ void DataFileSwapSamples(DataFile *file) {
   for (int v = 0; v < file->var_count; v++) {
     uint32_t *words = (uint32_t *)file->vars[v]->samples;
     if (!words) continue;
-    for (int i = 0; i < file->frames_read; i++) {
-      uint32_t w = words[i];
-      words[i] = (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-    }
+    for (int i = 0; i < file->frames_read; i++) words[i] = swap32(words[i]);
   }
 #endif
 }

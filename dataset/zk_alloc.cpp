@@ -13,6 +13,16 @@ void *zk_alloc(size_t bytes, const char *module, int line) {
   return p;
 }
 
+void *zk_alloc_zeroed(size_t bytes, const char *module, int line) {
+  void *p = calloc(1, bytes);
+  if (!p && bytes) {
+    perror("ZK_ALLOC:");
+    fprintf(stderr, "Aborting after malloc failed at %s:%d\n", module, line);
+    abort();
+  }
+  return p;
+}
+
 void *zk_realloc(void *old, size_t bytes, const char *module, int line) {
   void *p = realloc(old, bytes);
   if (!p && bytes) {

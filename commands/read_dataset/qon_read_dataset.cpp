@@ -40,7 +40,8 @@ static mxArray *names_matrix(const Dataset *dataset) {
 static mxArray *values_matrix(const Dataset *dataset) {
   int frames = dataset->frame_count;
   int n = dataset->stream_count;
-  mxArray *values = mxCreateDoubleMatrix((mwSize)frames, (mwSize)n, mxREAL);
+  // Every element is written below, so the matrix need not be cleared first.
+  mxArray *values = mxCreateUninitNumericMatrix((size_t)frames, (size_t)n, mxDOUBLE_CLASS, mxREAL);
   double *out = mxGetPr(values);
   for (int i = 0; i < n; i++) {
     const DataStream *s = DatasetStreamAt(dataset, i);
