@@ -66,7 +66,7 @@ Pipe *PipeConnect(int port, const char *hostspec, PipeLookupFn lookup_variable,
 
 // Splits a host specification into the host (copied into `host`, `size`
 // bytes) and the port: "host,N" gives 2050 + N, otherwise *port is kept.
-// -1 when the specification does not fit.
+// -1 when the host text does not fit.
 int PipeParseHost(const char *hostspec, int *port, char *host, int size);
 
 // Tables are terminated by a none entry; storage is read as PIPE_DOUBLE says.
