@@ -107,16 +107,17 @@
 %! end_unwind_protect
 
 %!test
-%! ## Requests that arrive during one send are all received then, and
-%! ## handed out one per poll, oldest first.
+%! ## Requests that have arrived are received by the next send, and
+%! ## handed out one per poll, oldest first. The acceptor answers the first
+%! ## packet; its requests may already reach that packet's own drain.
 %! qon_sendpipe_reset ();
 %! acc = qon_acceptor_start ("--request-after", "1:first a  b", "--request-after", "1:second", ...
 %!                           "--request-after", "1:plot ");
 %! unwind_protect
 %!   qon_sendpipe (100, acc.host, "M", "I", "v");
-%!   qon_sendpipe (200, 1, 0);
+%!   out = evalc ("qon_sendpipe (200, 1, 0);");
 %!   qon_acceptor_wait (acc, "sent request plot");
-%!   out = evalc ("qon_sendpipe (200, 2, 0);");
+%!   out = [out evalc("qon_sendpipe (200, 2, 0);")];
 %!   assert (out, ["Received   remote function request: first\n" ...
 %!                 "Received   remote function request: second\n" ...
 %!                 "Received   remote function request: plot\n"]);
