@@ -1,10 +1,10 @@
-# Entry points: make test, make demo, make bench.
+# Entry points: make test, make demo, make bench; make package.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap build test unit-asan demo bench clean
+.PHONY: all bootstrap build test unit-asan demo bench package clean
 
 all: build
 
@@ -32,6 +32,10 @@ demo: build
 bench: build
 	@./cmake/bootstrap.sh --bench || echo "bench: the peers' Octave packages could not be installed"
 	@./bench/run.sh $(BUILD)
+
+# The Octave package: a source tarball for pkg install, in $(BUILD)/package.
+package:
+	@./package/make_package.sh $(BUILD)/package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -7,6 +7,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
+# The demo's pictures: Octave plots without a display through gnuplot,
+# which needs a font to measure its texts.
+packages+=(gnuplot-nox fonts-freefont-otf)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(octave-sockets octave-instrument-control)
 fi

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# make package: the Octave package, a source tarball for pkg install with
+# the sources of the four commands, their help files and the build.
+#   package/make_package.sh [OUT]    OUT defaults to build/package
+# Prints the path of the tarball.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/package}
+name=$(sed -n 's/^Name: *//p' "$root/package/DESCRIPTION")
+version=$(sed -n 's/^Version: *//p' "$root/package/DESCRIPTION")
+folders=(support dataset pipes datalog
+         commands/read_dataset commands/sendpipe commands/datalog_client commands/mex_timer)
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/qon_package.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+top="$stage/$name-$version"
+mkdir -p "$top/inst" "$top/src"
+cp "$root/package/DESCRIPTION" "$root/package/INDEX" "$root/package/COPYING" "$top/"
+cp "$root"/matlab/*.m "$top/inst/"
+cp "$root/package/src/Makefile" "$top/src/"
+for folder in "${folders[@]}"; do
+  mkdir -p "$top/src/$folder"
+  cp "$root/$folder"/*.cpp "$root/$folder"/*.h "$top/src/$folder/"
+done
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+tarball="$out/$name-$version.tar.gz"
+tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$tarball" "$name-$version"
+echo "$tarball"
