@@ -1,26 +1,46 @@
-% DATALOG_CLIENT  Lists, selects and fetches the variables of a data-log server.
+% DATALOG_CLIENT  List, select and fetch the variables of a data-log server.
 %
 %  datalog_client('connect', host)
-%     Connects to the data-log server on host (a name or a dotted IPv4
+%     Connects to the data-log server on HOST (a name or a dotted IPv4
 %     address), port 5050, and fetches its variable list. Any previous
 %     connection is closed first. Prints "Connected" and the number of
-%     variables; prints "Unable to connect" when no server answers.
+%     variables; prints "Unable to connect" when no server answers, which
+%     is not an error.
 %
 %  names = datalog_client('get_vars')
 %     The variable names, one per row, in the server's order.
 %
 %  datalog_client('record', number, flag)
-%     Selects (flag nonzero) or deselects (flag 0) variable number (1-based)
-%     and sends the whole selection to the server. Number and flag are
-%     truncated toward zero, so a flag of 0.5 deselects.
+%     Selects (FLAG nonzero) or deselects (FLAG 0) variable NUMBER
+%     (1-based) and sends the whole selection to the server. NUMBER and
+%     FLAG are truncated toward zero, so a FLAG of 0.5 deselects.
 %
 %  values = datalog_client('get')
-%     The latest values, one per variable, as a column; variables that are
-%     not selected read 0. Every value passes through single precision;
-%     a value outside its range reads 0.
+%     Fetches the latest values, one per variable, as a column; variables
+%     that are not selected read 0. Every value passes through single
+%     precision; a value outside its range reads 0.
 %
 %  datalog_client('disconnect')
 %     Ends the connection.
+%
+%  The client library also writes its own progress to the process's
+%  standard output: the address it connects to ("addr:... port:5050") and
+%  the number of variables of each selection ("added N streams!").
+%
+%  Errors (the message starts with 'datalog_client: '):
+%     'A desired action is required.'      no arguments
+%     'Unrecognized message'               an action not listed above
+%     'Insufficient input arguments'       connect without a host
+%     'Unable to find hostname for HOST'   the name does not resolve
+%     'Unable to receive variable list'    the server sent no list
+%     'Not connected to a data-log server' get, get_vars or record
+%                                          without a connection
+%     'No selection has been sent; use record first'
+%                                          get before any record
+%     'Three output arguments required.'   record without NUMBER and FLAG
+%     'Variable number outside 1 to N'     record of a variable the
+%                                          server does not log
+%     'Error'                              the selection was not sent
 %
 %  Example
 %     datalog_client('connect', '127.0.0.1');
@@ -28,3 +48,9 @@
 %     datalog_client('record', 1, 1);
 %     v = datalog_client('get');
 %     datalog_client('disconnect');
+%
+%  The reference server qon_datalog_server (in the build's bin folder)
+%  serves made-up variables or the streams of a dataset file; run
+%  qon_datalog_server --help for its options.
+%
+%  See also QON_READ_DATASET, QON_SENDPIPE, MEX_TIMER.

@@ -44,3 +44,5 @@
 %     id = mex_timer('SetTimer', 500, 'n = n + 1;');
 %     % ... wait at the prompt, then:
 %     mex_timer('KillTimer', id);
+%
+%   See also QON_READ_DATASET, QON_SENDPIPE, DATALOG_CLIENT.

@@ -16,10 +16,10 @@
 %     values      frames x variables matrix of the samples (each a
 %                 single-precision value, widened to double)
 %
-%   Exactly one input and five outputs are required. A file that cannot be
-%   opened, or whose header cannot be read, is not an error: the results
-%   are those of an empty dataset (dt 0.033, 'UNKNOWN', 'ANONYMOUS', empty
-%   names and values). Repairs of damaged data are reported on the
+%   A file that cannot be opened, or whose header cannot be read, is not an
+%   error: the results are those of an empty dataset (dt 0.033, 'UNKNOWN',
+%   'ANONYMOUS', empty names and values). The reader reports its progress
+%   ("Info: Opening file: ...") and every repair of damaged data on the
 %   process's standard error stream.
 %
 %   In ASCII column files, samples written as inf or -inf are read as
@@ -28,6 +28,14 @@
 %   The dataset of the last call is kept until the next call or until the
 %   command is cleared (clear qon_read_dataset).
 %
+%   Errors (the message starts with 'qon_read_dataset: '):
+%     a usage text       not exactly one input and five outputs
+%     'Input must be a string.'
+%                        FILENAME is not text
+%
 %   Example:
 %     [dt, model, who, names, x] = qon_read_dataset('walk.txt');
 %     plot((0:size(x,1)-1) * dt, x(:, 1));
+%     title(strtrim(names(1, :)));
+%
+%   See also QON_SENDPIPE, DATALOG_CLIENT, MEX_TIMER.

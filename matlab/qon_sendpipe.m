@@ -25,8 +25,31 @@
 %   flag = qon_sendpipe(500 [, slot])
 %       FLAG is 1 when SLOT (default 0) has an open pipe, else 0.
 %
-%   Errors end the call with a message. A slot whose pipe was lost (a
-%   failed send, or the acceptor closed it) stays in use without a pipe:
+%   Errors end the call with a message that starts with 'qon_sendpipe: ':
+%     'A desired action is required.'         no arguments
+%     'An unknown action was specified.'      an action not listed above
+%     'A destination host is required.', 'A model name is required.',
+%     'An individual name is required.', 'A list of variable names is
+%     required.'                              an argument of 100 or 150
+%                                             is missing or not text
+%     'The variable names must differ from each other.'
+%     'A slot number from 0 to 99 is required.'
+%     'A send pipe is already open.'          action 100 or 150 on a
+%                                             slot in use
+%     'Unable to open sendpipe.'              no acceptor answers at HOST
+%     'No sendpipe is open.'                  action 200 or 250 on a
+%                                             free slot
+%     'Incorrect data to send'                DATA missing, not a double
+%                                             matrix, or not one row per
+%                                             variable; 250 without both
+%                                             a slot and a value
+%     'Error sending on pipe.'                the pipe was lost (below);
+%                                             250 on a slot with more
+%                                             than one variable
+%     'Error polling on pipe.'                400: a pipe was lost
+%
+%   A slot whose pipe was lost (a failed send, or the acceptor closed it)
+%   stays in use without a pipe:
 %   actions 200 and 250 then fail with 'Error sending on pipe.', action
 %   400 with 'Error polling on pipe.' on every call, and actions 100 and
 %   150 with 'A send pipe is already open.', until the slot is closed with
@@ -36,8 +59,7 @@
 %   Limits: slot numbers outside 0 to 99 are refused. Variable names
 %   longer than 127 characters are cut to 127; names that are equal (after
 %   cutting) are refused. Remote function request names and arguments
-%   longer than 1023 characters are cut to 1023. Actions 250 without both
-%   a slot and a value fail with 'Incorrect data to send'.
+%   longer than 1023 characters are cut to 1023.
 %
 %   Example:
 %     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['hip '; 'knee']);
@@ -46,3 +68,10 @@
 %     end
 %     [flag, name, arg] = qon_sendpipe(400);
 %     qon_sendpipe(300, 0);
+%
+%   The reference acceptor qon_acceptor (in the build's bin folder) listens
+%   on 127.0.0.1 port 2050 + N for 'localhost,N', prints what every sender
+%   sends, and can record the pipes and send requests back; run
+%   qon_acceptor --help for its options.
+%
+%   See also QON_READ_DATASET, DATALOG_CLIENT, MEX_TIMER.
