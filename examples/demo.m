@@ -47,6 +47,8 @@ function f = hidden_figure ()
   % through cairo does not need; neither says anything to the reader.
   warning ("off", "Octave:gnuplot-graphics");
   warning ("off", "print:nogs");
+  check (any (strcmp (available_graphics_toolkits (), "gnuplot")), ...
+         "Octave finds no gnuplot to draw with; cmake/bootstrap.sh installs gnuplot-nox");
   graphics_toolkit ("gnuplot");
   f = figure ("visible", "off", "position", [0 0 900 600]);
 end
@@ -130,7 +132,7 @@ function stream_to_acceptor (host, trace, recorded, model, individual, names, va
   [~, model2, individual2, names2, values2] = qon_read_dataset (recorded);
   check (strcmp (model2, model) && strcmp (individual2, individual), ...
          "the acceptor recorded model %s, individual %s", model2, individual2);
-  check (isequal (cellstr (names2), cellstr (names)), "the acceptor recorded other names");
+  check (isequal (names2, names), "the acceptor recorded other names");
   check (isequal (size (values2), size (values)), "the acceptor recorded %d x %d values", ...
          rows (values2), columns (values2));
   % Data packets carry single precision, as the recording itself does.
@@ -173,6 +175,7 @@ function fetch_from_datalog (host, path, names, values, wanted)
   for k = 1:numel (wanted)
     subplot (numel (wanted), 1, k);
     plot (t, got(:, k), "o-");
+    xlim ([0, t(end)]);
     ylabel (wanted{k}, "interpreter", "none");
     grid on;
     if (k == 1)
@@ -180,7 +183,6 @@ function fetch_from_datalog (host, path, names, values, wanted)
              "interpreter", "none");
     end
   end
-  xlim ([0, t(end)]);
   xlabel ("time of the fetch (s)");
   save_picture (f, path);
 end

@@ -62,7 +62,7 @@
 %   longer than 1023 characters are cut to 1023.
 %
 %   Example:
-%     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['hip '; 'knee']);
+%     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['knee'; 'heel']);
 %     for k = 1:100
 %       qon_sendpipe(200, [sin(k/10); cos(k/10)], 0);
 %     end
