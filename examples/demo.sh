@@ -51,11 +51,17 @@ for _ in $(seq 20); do
 done
 [ -n "$server" ] || { echo "demo: qon_datalog_server did not start: $(cat "$work/server.err")" >&2; exit 1; }
 
-status=0
-QON_TOOLBOX="$build/toolbox" QON_DEMO_OUT="$out" \
-QON_DEMO_ACCEPTOR="127.0.0.1,$((port - 2050))" QON_DEMO_TRACE="$work/acceptor.trace" \
-QON_DEMO_RECORDED="$work/recorded1.dat" QON_DEMO_DATALOG="$host" \
-  octave --no-gui --no-window-system -q --norc "$root/examples/demo.m" </dev/null \
-  2> >(grep -v -e 'X11 DISPLAY' -e 'disabling GUI' -e 'ignoring const execution_exception' >&2) \
-  || status=$?
-exit $status
+# Octave's standard error passes through a filter of the lines it prints
+# without a display; the pipeline ends only when both have, so nothing comes
+# after the demo's last line.
+set +e
+{
+  QON_TOOLBOX="$build/toolbox" QON_DEMO_OUT="$out" \
+  QON_DEMO_ACCEPTOR="127.0.0.1,$((port - 2050))" QON_DEMO_TRACE="$work/acceptor.trace" \
+  QON_DEMO_RECORDED="$work/recorded1.dat" QON_DEMO_DATALOG="$host" \
+    octave --no-gui --no-window-system -q --norc "$root/examples/demo.m" </dev/null 2>&1 1>&3 3>&- |
+    grep -v -e 'X11 DISPLAY' -e 'disabling GUI' -e 'ignoring const execution_exception' >&2
+} 3>&1
+status=${PIPESTATUS[0]}
+set -e
+exit "$status"

@@ -18,9 +18,10 @@
 %
 %   A file that cannot be opened, or whose header cannot be read, is not an
 %   error: the results are those of an empty dataset (dt 0.033, 'UNKNOWN',
-%   'ANONYMOUS', empty names and values). The reader reports its progress
-%   ("Info: Opening file: ...") and every repair of damaged data on the
-%   process's standard error stream.
+%   'ANONYMOUS', empty names and values). Each call prints what it read
+%   ("Info: Opening file: ...", "Info: Read in N vars, M frames" and the
+%   model and individual); the reader reports every repair of damaged data
+%   on the process's standard error stream.
 %
 %   In ASCII column files, samples written as inf or -inf are read as
 %   infinities and NaN as not-a-number; other words are read as 0.
