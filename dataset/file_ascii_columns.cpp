@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "datafile.h"
+#include "file_blocks.h"
 #include "file_chars.h"
+#include "file_number.h"
 #include "zk_alloc.h"
 
 #define ZK_MODULE "file"
@@ -48,32 +50,34 @@ static const char *scan_decimal(const char *p) {
 
 static bool letter_is(char c, char upper) { return c == upper || c == upper + 32; }
 
-int ParseAsciiNumber(const char *token, float *out) {
+// The class of the token [token, end) and its value. The byte at end must
+// not continue a number or a word (a separator, a `$` or the zero byte).
+static int parse_number(const char *token, const char *end, float *out) {
   const char *p = token;
-  while (is_space(*p)) p++;
-  if (!*p) {
+  while (p < end && is_space(*p)) p++;
+  if (p == end) {
     *out = 0.0f;
     return -2;
   }
-  const char *end = scan_decimal(p);
-  if (end != p) {
-    const char *rest = end;
-    while (is_space(*rest)) rest++;
-    if (*rest) {
+  const char *number_end = scan_decimal(p);
+  if (number_end != p) {
+    const char *rest = number_end;
+    while (rest < end && is_space(*rest)) rest++;
+    if (rest < end) {
       *out = 0.0f;
       return -2;
     }
-    *out = strtof(p, NULL);
+    *out = file_decimal_value(p, number_end);
     return 1;
   }
   p = token;
-  while (*p == ' ' || *p == '\t') p++;
+  while (p < end && (*p == ' ' || *p == '\t')) p++;
   float sign = 1.0f;
   if (*p == '+' || *p == '-') {
     if (*p == '-') sign = -1.0f;
     p++;
   }
-  while (*p == ' ' || *p == '\t') p++;
+  while (p < end && (*p == ' ' || *p == '\t')) p++;
   if (*p == '+' || *p == '-' ||
       (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F'))) {
     *out = sign * HUGE_VALF;
@@ -87,15 +91,17 @@ int ParseAsciiNumber(const char *token, float *out) {
   return -2;
 }
 
+int ParseAsciiNumber(const char *token, float *out) { return parse_number(token, token + strlen(token), out); }
+
 namespace {
 
 struct ColumnReader {
   DataFile *file;
   int current = -1;
 
-  void data(const char *token) {
+  void data(const char *token, const char *end) {
     float v;
-    ParseAsciiNumber(token, &v);
+    parse_number(token, end, &v);
     if (current < 0) {
       fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
       fputs("   warning:  Ignoring data!\n", stderr);
@@ -219,26 +225,49 @@ bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\f'; }
 
 }  // namespace
 
+// A token that lies whole in the block is handled where it lies; one that
+// runs past the end of the block, or past the token buffer, is collected a
+// character at a time.
+static const char *token_end(const char *p) {
+  while (!is_separator((unsigned char)*p) && *p != '$') p++;
+  return p;
+}
+
+static const char *terminate(char *token, int len) {
+  token[len] = '\0';
+  return token + len;
+}
+
 void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   for (int i = 0; i < file->var_count; i++) file->vars[i]->point_count = 0;
   file->frames_read = 0;
   if (file->frames_declared <= 0) return;
 
   ColumnReader reader{file};
+  FileBlocks *in = FileBlocksCreate(stream);
   char token[TOKEN_BUFFER];
   int len = 0;  // characters of the number token being collected
   int c;
   bool in_dollar_line = false;
-  while ((c = file_read_char(stream)) != EOF) {
-    if (c == '$') {
-      if (len > 0) {
-        token[len] = '\0';
-        reader.data(token);
+  while ((c = FileBlocksGet(in)) != EOF) {
+    if (len == 0 && !is_separator(c) && c != '$') {
+      in->p--;
+      FileBlocksEnsure(in, TOKEN_BUFFER);
+      const char *start = in->p;
+      const char *end = token_end(start);
+      if (end < in->end && end - start < TOKEN_BUFFER) {
+        reader.data(start, end);
+        in->p = end;
+        continue;
       }
+      c = FileBlocksGet(in);
+    }
+    if (c == '$') {
+      if (len > 0) reader.data(token, terminate(token, len));
       token[0] = '$';
       len = 1;
       in_dollar_line = true;
-      while ((c = file_read_char(stream)) != EOF && !ends_dollar_line(c)) {
+      while ((c = FileBlocksGet(in)) != EOF && !ends_dollar_line(c)) {
         if (len < TOKEN_BUFFER - 1)
           token[len++] = (char)c;
         else
@@ -251,9 +280,8 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
       reader.dollar_line(token);
     } else if (is_separator(c)) {
       if (len > 0) {
-        token[len] = '\0';
+        reader.data(token, terminate(token, len));
         len = 0;
-        reader.data(token);
       }
     } else if (len < TOKEN_BUFFER - 1) {
       token[len++] = (char)c;
@@ -269,9 +297,7 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   }
   // A number still being collected at the end of the file (no final line
   // end) is a sample like any other.
-  if (!in_dollar_line && len > 0) {
-    token[len] = '\0';
-    reader.data(token);
-  }
+  if (!in_dollar_line && len > 0) reader.data(token, terminate(token, len));
+  FileBlocksDestroy(in);
   reader.finish();
 }
