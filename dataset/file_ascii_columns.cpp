@@ -188,6 +188,16 @@ struct ColumnReader {
       label(line);
   }
 
+  // Samples beyond the frames read are 0.0, as in a buffer never written.
+  void clear_tails() {
+    size_t n = (size_t)file->frames_declared;
+    for (int i = 0; i < file->var_count; i++) {
+      FileVariable *var = file->vars[i];
+      size_t p = (size_t)var->point_count;
+      if (var->samples && p < n) memset(var->samples + p, 0, (n - p) * sizeof(float));
+    }
+  }
+
   void finish() {
     int frames = 0;
     for (int i = 0; i < file->var_count; i++) {
@@ -196,6 +206,7 @@ struct ColumnReader {
     file->frames_read = frames;
     if (frames == 0) {
       fputs("Read Ascii Column Data: warning! no data found\n", stderr);
+      clear_tails();
       return;
     }
     for (int i = 0; i < file->var_count; i++) {
@@ -217,6 +228,7 @@ struct ColumnReader {
         var->point_count = frames;
       }
     }
+    clear_tails();
   }
 };
 
