@@ -25,29 +25,6 @@ int IdentifierLength(const char *text) {
   return n;
 }
 
-// The end of a decimal number at p (sign, digits with an optional point,
-// optional exponent), or p itself when none starts there.
-static const char *scan_decimal(const char *p) {
-  const char *q = p;
-  if (*q == '+' || *q == '-') q++;
-  int digits = 0;
-  while (is_digit(*q)) q++, digits++;
-  if (*q == '.') {
-    q++;
-    while (is_digit(*q)) q++, digits++;
-  }
-  if (digits == 0) return p;
-  if (*q == 'e' || *q == 'E') {
-    const char *e = q + 1;
-    if (*e == '+' || *e == '-') e++;
-    if (is_digit(*e)) {
-      while (is_digit(*e)) e++;
-      q = e;
-    }
-  }
-  return q;
-}
-
 static bool letter_is(char c, char upper) { return c == upper || c == upper + 32; }
 
 // The class of the token [token, end) and its value. The byte at end must
@@ -59,7 +36,8 @@ static int parse_number(const char *token, const char *end, float *out) {
     *out = 0.0f;
     return -2;
   }
-  const char *number_end = scan_decimal(p);
+  FileDecimal d;
+  const char *number_end = file_scan_decimal(p, &d);
   if (number_end != p) {
     const char *rest = number_end;
     while (rest < end && is_space(*rest)) rest++;
@@ -67,7 +45,7 @@ static int parse_number(const char *token, const char *end, float *out) {
       *out = 0.0f;
       return -2;
     }
-    *out = file_decimal_value(p, number_end);
+    *out = file_decimal_value(p, number_end, &d);
     return 1;
   }
   p = token;

@@ -59,26 +59,13 @@ static bool read_number(FileBlocks *in, float *out) {
   // The number is scanned where it lies; the zero byte after the block
   // stops the scan at its end.
   const char *s = in->p;
-  const char *q = s;
-  if (*q == '+' || *q == '-') q++;
-  const char *mantissa = q;
-  while (file_is_digit((unsigned char)*q)) q++;
-  bool digits = q > mantissa;
-  if (*q == '.') {
-    const char *fraction = ++q;
-    while (file_is_digit((unsigned char)*q)) q++;
-    digits = digits || q > fraction;
-  }
-  if (digits && (*q == 'e' || *q == 'E')) {
-    q++;
-    if (*q == '+' || *q == '-') q++;
-    if (!file_is_digit((unsigned char)*q)) digits = false;
-    while (file_is_digit((unsigned char)*q)) q++;
-  }
+  FileDecimal d;
+  const char *q = file_scan_decimal(s, &d);
   if (q - s >= NUMBER_BUFFER || (q == in->end && !in->at_eof)) return read_long_number(in, out);
+  // A mark without digits ("1e") makes no number.
+  if (q == s || d.mark_without_digits) return false;
   in->p = q;
-  if (!digits) return false;
-  *out = file_decimal_value(s, q);
+  *out = file_decimal_value(s, q, &d);
   return true;
 }
 
