@@ -80,6 +80,10 @@ struct ColumnReader {
   void data(const char *token, const char *end) {
     float v;
     parse_number(token, end, &v);
+    store(v);
+  }
+
+  void store(float v) {
     if (current < 0) {
       fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
       fputs("   warning:  Ignoring data!\n", stderr);
@@ -244,7 +248,15 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
       in->p--;
       FileBlocksEnsure(in, TOKEN_BUFFER);
       const char *start = in->p;
-      const char *end = token_end(start);
+      // Most tokens are plain numbers up to a separator.
+      FileDecimal d;
+      const char *end = file_scan_decimal(start, &d);
+      if (end > start && end < in->end && end - start < TOKEN_BUFFER && (is_separator((unsigned char)*end) || *end == '$')) {
+        reader.store(file_decimal_value(start, end, &d));
+        in->p = end;
+        continue;
+      }
+      end = token_end(start);
       if (end < in->end && end - start < TOKEN_BUFFER) {
         reader.data(start, end);
         in->p = end;

@@ -26,7 +26,7 @@ void FileBlocksDestroy(FileBlocks *in) {
   ZK_FREE(in);
 }
 
-size_t FileBlocksEnsure(FileBlocks *in, size_t want) {
+size_t FileBlocksFill(FileBlocks *in, size_t want) {
   size_t held = (size_t)(in->end - in->p);
   if (want > in->capacity) want = in->capacity;
   if (held >= want || in->at_eof) return held;

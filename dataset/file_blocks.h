@@ -16,9 +16,15 @@ typedef struct FileBlocks {
 
 FileBlocks *FileBlocksCreate(FILE *stream);
 void FileBlocksDestroy(FileBlocks *in);
+// Reads more of the stream so that `want` bytes are held; see below.
+size_t FileBlocksFill(FileBlocks *in, size_t want);
+
 // Makes at least `want` bytes (at most the capacity) available at p, unless
 // the file ends first. Returns the number of bytes then held from p.
-size_t FileBlocksEnsure(FileBlocks *in, size_t want);
+inline size_t FileBlocksEnsure(FileBlocks *in, size_t want) {
+  size_t held = (size_t)(in->end - in->p);
+  return held >= want ? held : FileBlocksFill(in, want);
+}
 
 // The next character, or EOF.
 inline int FileBlocksGet(FileBlocks *in) {
