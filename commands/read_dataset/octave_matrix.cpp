@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "large_pages.h"
 #include "octave_matrix.h"
 
 void *OctaveMatrixCreate(size_t rows, size_t columns, double **data) {
@@ -11,6 +12,7 @@ void *OctaveMatrixCreate(size_t rows, size_t columns, double **data) {
   // buffer comes from the same allocator, without the clearing that an
   // array of a given size gets.
   double *elements = std::allocator<double>().allocate(rows * columns);
+  LargePagesAdvise(elements, rows * columns * sizeof(double));
   Array<double> adopted(elements, dim_vector((octave_idx_type)rows, (octave_idx_type)columns));
   *data = elements;
   return new mxArray(false, octave_value(NDArray(adopted)));
