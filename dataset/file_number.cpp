@@ -18,27 +18,21 @@ const char *file_scan_decimal(const char *p, FileDecimal *d) {
   const char *start = p;
   d->negative = *p == '-';
   if (*p == '+' || *p == '-') p++;
-  uint32_t w = 0;
-  bool exact = true;
-  int exponent = 0;
+  // The digits are gathered without a check per digit; at most 19 of
+  // them fit the integer, and only then can it be exact.
+  uint64_t w = 0;
   const char *digits = p;
-  for (; is_digit(*p); p++) {
-    if (!exact) continue;
-    w = w * 10 + (uint32_t)(*p - '0');
-    exact = w <= exact_significand;
-  }
-  int count = (int)(p - digits);
+  for (; is_digit(*p); p++) w = w * 10 + (uint64_t)(*p - '0');
+  size_t count = (size_t)(p - digits);
+  long exponent = 0;
   if (*p == '.') {
     const char *fraction = ++p;
-    for (; is_digit(*p); p++) {
-      if (!exact) continue;
-      w = w * 10 + (uint32_t)(*p - '0');
-      exact = w <= exact_significand;
-      exponent--;
-    }
-    count += (int)(p - fraction);
+    for (; is_digit(*p); p++) w = w * 10 + (uint64_t)(*p - '0');
+    exponent = -(long)(p - fraction);
+    count += (size_t)(p - fraction);
   }
   if (count == 0) return start;
+  bool exact = count <= 19 && w <= exact_significand;
   d->mark_without_digits = false;
   if (*p == 'e' || *p == 'E') {
     const char *q = p + 1;
@@ -47,7 +41,7 @@ const char *file_scan_decimal(const char *p, FileDecimal *d) {
     if (!is_digit(*q)) {
       d->mark_without_digits = true;
     } else {
-      int e = 0;
+      long e = 0;
       for (; is_digit(*q); q++) {
         if (e < EXPONENT_CAP) e = e * 10 + (*q - '0');
       }
@@ -61,8 +55,8 @@ const char *file_scan_decimal(const char *p, FileDecimal *d) {
     else
       exact = false;
   }
-  d->significand = w;
-  d->exponent = exponent;
+  d->significand = (uint32_t)w;
+  d->exponent = (int)exponent;
   d->exact = exact;
   return p;
 }
