@@ -12,7 +12,7 @@ enum { LARGE_PAGE_BYTES = 2 * 1024 * 1024 };
 
 void LargePagesAdvise(void *buffer, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (!buffer || bytes < 2 * (size_t)LARGE_PAGE_BYTES) return;
+  if (!buffer || bytes < (size_t)LARGE_PAGE_BYTES) return;
   // Only whole pages inside the buffer are advised.
   uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
   uintptr_t start = ((uintptr_t)buffer + page - 1) & ~(page - 1);
