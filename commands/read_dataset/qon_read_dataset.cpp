@@ -77,10 +77,11 @@ static mxArray *values_matrix(const Dataset *dataset) {
     OwnMatrix own(frames, n);
     widen_columns(dataset, own.data());
     // double() of a double matrix is that matrix, shared: the result is
-    // the host's value, which it returns without a copy.
-    mxArray *in = own.get();
+    // the host's value, which it returns without a copy. It is called
+    // through builtin, past any function of that name on the user's path.
+    mxArray *in[2] = {mxCreateString("double"), own.get()};
     mxArray *values = NULL;
-    mexCallMATLAB(1, &values, 1, &in, "double");
+    mexCallMATLAB(1, &values, 2, in, "builtin");
     return values;
   }
 #endif
