@@ -5,12 +5,13 @@
 #include "datafile.h"
 
 // Reads the data section with the reader of the header's layout and leaves
-// the samples in host order.
+// the samples in host order. Each reader writes every sample of every
+// buffer: what the file does not give is 0.0 (or, for ASCII columns, the
+// repair of a short variable).
 void DataFileReadLayout(DataFile *file, FILE *stream);
 
 void DataFileReadAsciiRows(DataFile *file, FILE *stream);
 void DataFileReadBinaryColumns(DataFile *file, FILE *stream);
+// The binary readers turn the samples from big-endian into host order as
+// they arrive.
 void DataFileReadBinaryRows(DataFile *file, FILE *stream);
-// Turns the first `frames_read` samples of every variable from big-endian
-// into host order.
-void DataFileSwapSamples(DataFile *file);

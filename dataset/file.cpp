@@ -7,6 +7,7 @@
 #include "datafile_layouts.h"
 #include "file_chars.h"
 #include "datastream.h"
+#include "large_pages.h"
 #include "logger.h"
 #include "zk_alloc.h"
 
@@ -251,8 +252,10 @@ DataFile *DataFileRead(FILE *stream) {
   // A negative frame count means nothing to read.
   if (file->frames_declared < 0) file->frames_declared = 0;
   size_t bytes = (size_t)file->frames_declared * sizeof(float);
+  // The readers write every sample, so the buffers need not be cleared.
   for (int i = 0; i < file->var_count; i++) {
-    float *buffer = (float *)ZK_ALLOC_ZEROED(bytes);
+    float *buffer = (float *)ZK_ALLOC(bytes);
+    LargePagesAdvise(buffer, bytes);
     file->vars[i]->samples = buffer;
     file->var_data[i] = buffer;
   }

@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "datafile.h"
+#include "file_blocks.h"
 #include "file_chars.h"
+#include "file_number.h"
 #include "zk_alloc.h"
 
 #define ZK_MODULE "file"
@@ -23,57 +25,37 @@ int IdentifierLength(const char *text) {
   return n;
 }
 
-// The end of a decimal number at p (sign, digits with an optional point,
-// optional exponent), or p itself when none starts there.
-static const char *scan_decimal(const char *p) {
-  const char *q = p;
-  if (*q == '+' || *q == '-') q++;
-  int digits = 0;
-  while (is_digit(*q)) q++, digits++;
-  if (*q == '.') {
-    q++;
-    while (is_digit(*q)) q++, digits++;
-  }
-  if (digits == 0) return p;
-  if (*q == 'e' || *q == 'E') {
-    const char *e = q + 1;
-    if (*e == '+' || *e == '-') e++;
-    if (is_digit(*e)) {
-      while (is_digit(*e)) e++;
-      q = e;
-    }
-  }
-  return q;
-}
-
 static bool letter_is(char c, char upper) { return c == upper || c == upper + 32; }
 
-int ParseAsciiNumber(const char *token, float *out) {
+// The class of the token [token, end) and its value. The byte at end must
+// not continue a number or a word (a separator, a `$` or the zero byte).
+static int parse_number(const char *token, const char *end, float *out) {
   const char *p = token;
-  while (is_space(*p)) p++;
-  if (!*p) {
+  while (p < end && is_space(*p)) p++;
+  if (p == end) {
     *out = 0.0f;
     return -2;
   }
-  const char *end = scan_decimal(p);
-  if (end != p) {
-    const char *rest = end;
-    while (is_space(*rest)) rest++;
-    if (*rest) {
+  FileDecimal d;
+  const char *number_end = file_scan_decimal(p, &d);
+  if (number_end != p) {
+    const char *rest = number_end;
+    while (rest < end && is_space(*rest)) rest++;
+    if (rest < end) {
       *out = 0.0f;
       return -2;
     }
-    *out = strtof(p, NULL);
+    *out = file_decimal_value(p, number_end, &d);
     return 1;
   }
   p = token;
-  while (*p == ' ' || *p == '\t') p++;
+  while (p < end && (*p == ' ' || *p == '\t')) p++;
   float sign = 1.0f;
   if (*p == '+' || *p == '-') {
     if (*p == '-') sign = -1.0f;
     p++;
   }
-  while (*p == ' ' || *p == '\t') p++;
+  while (p < end && (*p == ' ' || *p == '\t')) p++;
   if (*p == '+' || *p == '-' ||
       (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F'))) {
     *out = sign * HUGE_VALF;
@@ -87,15 +69,21 @@ int ParseAsciiNumber(const char *token, float *out) {
   return -2;
 }
 
+int ParseAsciiNumber(const char *token, float *out) { return parse_number(token, token + strlen(token), out); }
+
 namespace {
 
 struct ColumnReader {
   DataFile *file;
   int current = -1;
 
-  void data(const char *token) {
+  void data(const char *token, const char *end) {
     float v;
-    ParseAsciiNumber(token, &v);
+    parse_number(token, end, &v);
+    store(v);
+  }
+
+  void store(float v) {
     if (current < 0) {
       fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
       fputs("   warning:  Ignoring data!\n", stderr);
@@ -182,6 +170,16 @@ struct ColumnReader {
       label(line);
   }
 
+  // Samples beyond the frames read are 0.0, as in a buffer never written.
+  void clear_tails() {
+    size_t n = (size_t)file->frames_declared;
+    for (int i = 0; i < file->var_count; i++) {
+      FileVariable *var = file->vars[i];
+      size_t p = (size_t)var->point_count;
+      if (var->samples && p < n) memset(var->samples + p, 0, (n - p) * sizeof(float));
+    }
+  }
+
   void finish() {
     int frames = 0;
     for (int i = 0; i < file->var_count; i++) {
@@ -190,6 +188,7 @@ struct ColumnReader {
     file->frames_read = frames;
     if (frames == 0) {
       fputs("Read Ascii Column Data: warning! no data found\n", stderr);
+      clear_tails();
       return;
     }
     for (int i = 0; i < file->var_count; i++) {
@@ -211,6 +210,7 @@ struct ColumnReader {
         var->point_count = frames;
       }
     }
+    clear_tails();
   }
 };
 
@@ -219,26 +219,57 @@ bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\f'; }
 
 }  // namespace
 
+// A token that lies whole in the block is handled where it lies; one that
+// runs past the end of the block, or past the token buffer, is collected a
+// character at a time.
+static const char *token_end(const char *p) {
+  while (!is_separator((unsigned char)*p) && *p != '$') p++;
+  return p;
+}
+
+static const char *terminate(char *token, int len) {
+  token[len] = '\0';
+  return token + len;
+}
+
 void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   for (int i = 0; i < file->var_count; i++) file->vars[i]->point_count = 0;
   file->frames_read = 0;
   if (file->frames_declared <= 0) return;
 
   ColumnReader reader{file};
+  FileBlocks *in = FileBlocksCreate(stream);
   char token[TOKEN_BUFFER];
   int len = 0;  // characters of the number token being collected
   int c;
   bool in_dollar_line = false;
-  while ((c = file_read_char(stream)) != EOF) {
-    if (c == '$') {
-      if (len > 0) {
-        token[len] = '\0';
-        reader.data(token);
+  while ((c = FileBlocksGet(in)) != EOF) {
+    if (len == 0 && !is_separator(c) && c != '$') {
+      in->p--;
+      FileBlocksEnsure(in, TOKEN_BUFFER);
+      const char *start = in->p;
+      // Most tokens are plain numbers up to a separator.
+      FileDecimal d;
+      const char *end = file_scan_decimal(start, &d);
+      if (end > start && end < in->end && end - start < TOKEN_BUFFER && (is_separator((unsigned char)*end) || *end == '$')) {
+        reader.store(file_decimal_value(start, end, &d));
+        in->p = end;
+        continue;
       }
+      end = token_end(start);
+      if (end < in->end && end - start < TOKEN_BUFFER) {
+        reader.data(start, end);
+        in->p = end;
+        continue;
+      }
+      c = FileBlocksGet(in);
+    }
+    if (c == '$') {
+      if (len > 0) reader.data(token, terminate(token, len));
       token[0] = '$';
       len = 1;
       in_dollar_line = true;
-      while ((c = file_read_char(stream)) != EOF && !ends_dollar_line(c)) {
+      while ((c = FileBlocksGet(in)) != EOF && !ends_dollar_line(c)) {
         if (len < TOKEN_BUFFER - 1)
           token[len++] = (char)c;
         else
@@ -251,9 +282,8 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
       reader.dollar_line(token);
     } else if (is_separator(c)) {
       if (len > 0) {
-        token[len] = '\0';
+        reader.data(token, terminate(token, len));
         len = 0;
-        reader.data(token);
       }
     } else if (len < TOKEN_BUFFER - 1) {
       token[len++] = (char)c;
@@ -269,9 +299,7 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   }
   // A number still being collected at the end of the file (no final line
   // end) is a sample like any other.
-  if (!in_dollar_line && len > 0) {
-    token[len] = '\0';
-    reader.data(token);
-  }
+  if (!in_dollar_line && len > 0) reader.data(token, terminate(token, len));
+  FileBlocksDestroy(in);
   reader.finish();
 }

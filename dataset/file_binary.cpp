@@ -1,35 +1,83 @@
 // Binary data: 32-bit IEEE floats, most significant byte first, either one
-// block per variable (columns) or one group per frame (rows).
+// block per variable (columns) or one group per frame (rows). The bytes are
+// put into host order as each piece arrives, while it is still in the
+// cache. Samples that the file does not give are cleared, so that every
+// buffer ends up fully written.
 #include <stdint.h>
 #include <string.h>
 
 #include "datafile_layouts.h"
 
-enum { ROW_CHUNK_BYTES = 1 << 16 };
+enum { CHUNK_BYTES = 1 << 16, CHUNK_WORDS = CHUNK_BYTES / 4 };
+
+static inline uint32_t swap32(uint32_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return w;
+#elif defined(__GNUC__)
+  return __builtin_bswap32(w);
+#else
+  return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
+#endif
+}
+
+static void swap_words(float *samples, size_t count) {
+  uint32_t *words = (uint32_t *)samples;
+  for (size_t i = 0; i < count; i++) words[i] = swap32(words[i]);
+}
+
+// Reads up to `count` samples into `samples` (or past them when there is no
+// buffer); returns how many arrived.
+static size_t read_block(FILE *stream, float *samples, size_t count) {
+  float scratch[CHUNK_WORDS];
+  size_t got = 0;
+  while (got < count) {
+    size_t want = count - got < (size_t)CHUNK_WORDS ? count - got : (size_t)CHUNK_WORDS;
+    float *to = samples ? samples + got : scratch;
+    size_t n = fread(to, 4, want, stream);
+    if (samples) swap_words(to, n);
+    got += n;
+    if (n < want) break;
+  }
+  return got;
+}
+
+static void clear_tail(FileVariable *var, int n, int from) {
+  if (var->samples && from < n) memset(var->samples + from, 0, (size_t)(n - from) * sizeof(float));
+}
 
 void DataFileReadBinaryColumns(DataFile *file, FILE *stream) {
   int n = file->frames_declared;
   for (int v = 0; v < file->var_count; v++) {
-    float *samples = file->vars[v]->samples;
-    size_t got;
-    if (samples) {
-      got = fread(samples, 4, (size_t)n, stream);
-    } else {
-      float scratch;
-      got = 0;
-      while (got < (size_t)n && fread(&scratch, 4, 1, stream) == 1) got++;
-    }
+    size_t got = read_block(stream, file->vars[v]->samples, (size_t)n);
     if (got < (size_t)n) {
       file->end_reached = 1;
       file->frames_read = (int)got;
+      clear_tail(file->vars[v], n, (int)got);
+      while (++v < file->var_count) clear_tail(file->vars[v], n, 0);
       return;
     }
   }
   file->frames_read = n;
 }
 
-// Frames are read many at a time and scattered into the variables; only
-// complete frames count.
+// Scatters `rows` frames of a chunk into the variables, variable by
+// variable so that each buffer is written in order.
+static void scatter_rows(DataFile *file, const unsigned char *chunk, size_t row_bytes, int first, size_t rows) {
+  for (int v = 0; v < file->var_count; v++) {
+    float *samples = file->vars[v]->samples;
+    if (!samples) continue;
+    const unsigned char *word = chunk + 4 * (size_t)v;
+    float *to = samples + first;
+    for (size_t r = 0; r < rows; r++, word += row_bytes) {
+      uint32_t w;
+      memcpy(&w, word, 4);
+      w = swap32(w);
+      memcpy(&to[r], &w, 4);
+    }
+  }
+}
+
+// Frames are read many at a time; only complete frames count.
 void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
   int vars = file->var_count;
   int n = file->frames_declared;
@@ -38,9 +86,9 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
     file->frames_read = n;
     return;
   }
-  size_t rows_per_chunk = ROW_CHUNK_BYTES / row_bytes;
+  size_t rows_per_chunk = CHUNK_BYTES / row_bytes;
   if (rows_per_chunk == 0) rows_per_chunk = 1;
-  unsigned char chunk_storage[ROW_CHUNK_BYTES];
+  unsigned char chunk_storage[CHUNK_BYTES];
   unsigned char *chunk = row_bytes <= sizeof chunk_storage ? chunk_storage : NULL;
   int f = 0;
   while (f < n) {
@@ -48,22 +96,17 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
     size_t rows;
     if (chunk) {
       rows = fread(chunk, row_bytes, want, stream);
-      // Variable by variable, so that each buffer is written in order.
-      for (int v = 0; v < vars; v++) {
-        float *samples = file->vars[v]->samples;
-        if (!samples) continue;
-        const unsigned char *word = chunk + 4 * (size_t)v;
-        for (size_t r = 0; r < rows; r++, word += row_bytes) memcpy(&samples[f + (int)r], word, 4);
-      }
+      scatter_rows(file, chunk, row_bytes, f, rows);
     } else {
       // A frame wider than the chunk: one sample at a time.
       rows = 1;
       for (int v = 0; v < vars && rows; v++) {
-        float word;
+        uint32_t word;
         if (fread(&word, 4, 1, stream) != 1) {
           rows = 0;
         } else if (file->vars[v]->samples) {
-          file->vars[v]->samples[f] = word;
+          word = swap32(word);
+          memcpy(&file->vars[v]->samples[f], &word, 4);
         }
       }
     }
@@ -71,28 +114,9 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
     if (rows < want) {
       file->end_reached = 1;
       file->frames_read = f;
+      for (int v = 0; v < vars; v++) clear_tail(file->vars[v], n, f);
       return;
     }
   }
   file->frames_read = n;
-}
-
-static inline uint32_t swap32(uint32_t w) {
-#if defined(__GNUC__)
-  return __builtin_bswap32(w);
-#else
-  return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-#endif
-}
-
-void DataFileSwapSamples(DataFile *file) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  (void)file;
-#else
-  for (int v = 0; v < file->var_count; v++) {
-    uint32_t *words = (uint32_t *)file->vars[v]->samples;
-    if (!words) continue;
-    for (int i = 0; i < file->frames_read; i++) words[i] = swap32(words[i]);
-  }
-#endif
 }

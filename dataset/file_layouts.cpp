@@ -10,8 +10,5 @@ void DataFileReadLayout(DataFile *file, FILE *stream) {
   };
   bool binary = file->is_binary != 0;
   readers[binary][file->is_column != 0](file, stream);
-  if (binary)
-    DataFileSwapSamples(file);
-  else
-    file->sun_data = 1;
+  if (!binary) file->sun_data = 1;
 }

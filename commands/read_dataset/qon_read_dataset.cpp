@@ -5,6 +5,9 @@
 #include "dataset.h"
 #include "load_file.h"
 #include "mex_host.h"
+#if defined(QON_HOST_OCTAVE)
+#include "octave_matrix.h"
+#endif
 
 static Dataset *module_dataset = NULL;
 
@@ -37,17 +40,54 @@ static mxArray *names_matrix(const Dataset *dataset) {
   return mxCreateCharMatrixFromStrings((mwSize)n, names.get());
 }
 
-static mxArray *values_matrix(const Dataset *dataset) {
+static void widen_columns(const Dataset *dataset, double *out) {
   int frames = dataset->frame_count;
-  int n = dataset->stream_count;
-  // Every element is written below, so the matrix need not be cleared first.
-  mxArray *values = mxCreateUninitNumericMatrix((size_t)frames, (size_t)n, mxDOUBLE_CLASS, mxREAL);
-  double *out = mxGetPr(values);
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i < dataset->stream_count; i++) {
     const DataStream *s = DatasetStreamAt(dataset, i);
     double *column = out + (size_t)i * (size_t)frames;
     for (int f = 0; f < frames; f++) column[f] = s->samples[f];
   }
+}
+
+#if defined(QON_HOST_OCTAVE)
+// Below this many elements Octave's copy costs nothing worth a call.
+enum { OWN_MATRIX_ELEMENTS = 4096 };
+
+// The host's own matrix until the call that hands it on is done.
+class OwnMatrix {
+ public:
+  OwnMatrix(size_t rows, size_t columns) : matrix_(OctaveMatrixCreate(rows, columns, &data_)) {}
+  ~OwnMatrix() { OctaveMatrixDestroy(matrix_); }
+  OwnMatrix(const OwnMatrix &) = delete;
+  OwnMatrix &operator=(const OwnMatrix &) = delete;
+  mxArray *get() const { return (mxArray *)matrix_; }
+  double *data() const { return data_; }
+
+ private:
+  double *data_;
+  void *matrix_;
+};
+#endif
+
+static mxArray *values_matrix(const Dataset *dataset) {
+  size_t frames = (size_t)dataset->frame_count;
+  size_t n = (size_t)dataset->stream_count;
+#if defined(QON_HOST_OCTAVE)
+  if (frames * n >= OWN_MATRIX_ELEMENTS) {
+    OwnMatrix own(frames, n);
+    widen_columns(dataset, own.data());
+    // double() of a double matrix is that matrix, shared: the result is
+    // the host's value, which it returns without a copy. It is called
+    // through builtin, past any function of that name on the user's path.
+    mxArray *in[2] = {mxCreateString("double"), own.get()};
+    mxArray *values = NULL;
+    mexCallMATLAB(1, &values, 2, in, "builtin");
+    return values;
+  }
+#endif
+  // Every element is written below, so the matrix need not be cleared first.
+  mxArray *values = mxCreateUninitNumericMatrix(frames, n, mxDOUBLE_CLASS, mxREAL);
+  widen_columns(dataset, mxGetPr(values));
   return values;
 }
 

@@ -96,3 +96,19 @@
 %! ## help reads the help file beside the module.
 %! txt = evalc ("help qon_read_dataset");
 %! assert (! isempty (strfind (txt, "Read a recorded dataset file")));
+
+%!test
+%! ## A large matrix is handed over as Octave's own value: the same numbers,
+%! ## an ordinary double matrix, independent of the next call's.
+%! x = single (reshape (sin (1:9000) .* 10 .^ mod (1:9000, 7), 3000, 3));
+%! text = sprintf ("%.9g %.9g %.9g\n", x');
+%! f = qon_write_text (["$BEGIN_HEADER\n$N 3000\n$VAR a\n$VAR b\n$VAR c\n$END_HEADER\n" text]);
+%! [~, ~, ~, ~, v1] = qon_read_dataset (f);
+%! assert (class (v1), "double");
+%! assert (size (v1), [3000 3]);
+%! assert (isequal (v1, double (x)));
+%! v1(1, 1) = 42;
+%! [~, ~, ~, ~, v2] = qon_read_dataset (f);
+%! assert (v2(1, 1), double (x(1, 1)));
+%! assert (v1(1, 1), 42);
+%! assert (v1(2:end), v2(2:end));

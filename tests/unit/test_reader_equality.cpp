@@ -1,0 +1,191 @@
+// The text readers against a plain reading of the same numbers with strtof:
+// a recording shaped like a real one (20 variables, numbers of six
+// significant digits), with awkward numbers mixed in, must give every
+// sample bit for bit.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dataset_text.h"
+
+namespace {
+
+const int kVars = 20;
+const int kFrames = 12000;  // a data section of several blocks
+
+// Numbers that take the slow roads: many digits, exponents at the ends of
+// the range and beyond, subnormals, signs, points at either end, zeros.
+const char *const kAwkward[] = {
+    "0.1",           "-0",          "+0.0e+00",        "0e999",          ".5",
+    "5.",            "-.25e+3",     "+7",              "000123.4500",    "1e-45",
+    "1.4e-45",       "7e-46",       "1e-50",           "-1e-50",         "1.17549435e-38",
+    "1.1754942e-38", "3.4028235e38", "3.4028236e38",   "3.5e38",         "-1e39",
+    "16777217",      "16777216.0",  "0.000000000001",  "1e10",           "1e11",
+    "123456789012345678901234567890", "0.30000001192092895507812500000001",
+    "2.7182818284590452353602874713527e-3", "9999999999e-10", "1.00000005960464477539062",
+    "-8.388608e6",   "33554431",    "1E5",             "4.9e-324",       "1e+0000000000000000000000002"};
+
+std::string Number(std::mt19937 &rng, double scale) {
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  char text[64];
+  int p = pick(rng);
+  if (p < 80) {
+    snprintf(text, sizeof text, "%.6g", gauss(rng) * scale);
+  } else if (p < 90) {
+    return kAwkward[(size_t)pick(rng) % (sizeof kAwkward / sizeof *kAwkward)];
+  } else if (p < 95) {
+    snprintf(text, sizeof text, "%.17g", gauss(rng) * scale);
+  } else {
+    snprintf(text, sizeof text, "%+.9e", gauss(rng) * pow(10.0, pick(rng) - 50));
+  }
+  return text;
+}
+
+// One line end in eight is a carriage return and newline; numbers are
+// parted by runs of blanks and tabs.
+std::string Gap(std::mt19937 &rng) {
+  static const char *const gaps[] = {" ", " ", " ", "  ", "\t", " \t  "};
+  return gaps[rng() % 6];
+}
+
+std::string LineEnd(std::mt19937 &rng) { return rng() % 8 == 0 ? "\r\n" : "\n"; }
+
+struct Recording {
+  std::vector<std::vector<std::string>> rows;  // rows[f][v]
+};
+
+Recording Make(unsigned seed) {
+  std::mt19937 rng(seed);
+  Recording r;
+  std::vector<double> scale;
+  for (int v = 0; v < kVars; v++) scale.push_back(pow(10.0, (int)(rng() % 7) - 3));
+  for (int f = 0; f < kFrames; f++) {
+    std::vector<std::string> row;
+    for (int v = 0; v < kVars; v++) row.push_back(Number(rng, scale[v]));
+    r.rows.push_back(row);
+  }
+  // A number longer than the token buffer keeps its first 511 characters.
+  r.rows[kFrames / 2][3] = "1." + std::string(600, '3');
+  r.rows[kFrames / 3][4] = std::string(520, '0') + "42";
+  return r;
+}
+
+std::string Header(const char *layout, int frames) {
+  std::string h = std::string("$BEGIN_HEADER\n") + layout + "$N " + std::to_string(frames) + "\n";
+  for (int v = 0; v < kVars; v++) h += "$VAR v" + std::to_string(v) + " m -1 1\n";
+  return h + "$END_HEADER\n";
+}
+
+// The plain reading: strtof of the number's first 511 characters.
+float Reference(const std::string &number) {
+  std::string kept = number.substr(0, 511);
+  return strtof(kept.c_str(), NULL);
+}
+
+uint32_t Bits(float x) {
+  uint32_t w;
+  memcpy(&w, &x, 4);
+  return w;
+}
+
+struct FileDeleter {
+  void operator()(DataFile *f) const { DataFileDestroy(f); }
+};
+
+// Every sample of the file against the expected value, bit for bit (any
+// not-a-number matches any other).
+void ExpectSamples(const DataFile *file, const std::vector<std::vector<float>> &expected) {
+  ASSERT_EQ(kVars, file->var_count);
+  ASSERT_EQ((int)expected.size(), file->frames_read);
+  int wrong = 0;
+  for (int f = 0; f < file->frames_read && wrong < 10; f++) {
+    for (int v = 0; v < kVars; v++) {
+      float got = file->vars[v]->samples[f], want = expected[(size_t)f][(size_t)v];
+      if (isnan(want) && isnan(got)) continue;
+      if (Bits(got) != Bits(want)) {
+        ADD_FAILURE() << "frame " << f << " variable " << v << ": " << got << " instead of " << want;
+        wrong++;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(ReaderEquality, AsciiRowsGiveWhatStrtofGives) {
+  Recording r = Make(11);
+  std::mt19937 rng(5);
+  std::vector<std::vector<float>> expected;
+  std::string data;
+  for (size_t f = 0; f < r.rows.size(); f++) {
+    std::vector<float> values;
+    for (int v = 0; v < kVars; v++) {
+      if (v > 0) data += Gap(rng);
+      data += r.rows[f][(size_t)v];
+      values.push_back(Reference(r.rows[f][(size_t)v]));
+    }
+    if (f % 97 == 0) data += " trailing words " + std::string(2000, 'x');  // a long line
+    if (f % 501 == 0) data += LineEnd(rng) + "$ a comment line";
+    data += LineEnd(rng);
+    expected.push_back(values);
+  }
+  // Shifting the data moves every block boundary to another place in the
+  // numbers. The declared count is short of the rows, so the last rows
+  // take the road of the rows beyond it.
+  for (int shift = 0; shift < 3; shift++) {
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    std::unique_ptr<DataFile, FileDeleter> file(
+        ReadDataText(Header("", kFrames - 150) + std::string((size_t)shift, ' ') + data));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(0, file->end_reached);
+    ExpectSamples(file.get(), expected);
+  }
+}
+
+TEST(ReaderEquality, AsciiColumnsGiveWhatStrtofGives) {
+  Recording r = Make(12);
+  std::mt19937 rng(6);
+  // Words stand for infinities and not-a-number.
+  const struct {
+    const char *text;
+    float value;
+  } words[] = {{"inf", INFINITY}, {"-Inf", -INFINITY}, {"NaN", NAN}, {"+INFINITY", INFINITY}, {"1.5abc", 0.0f}};
+  std::vector<std::vector<float>> expected((size_t)kFrames, std::vector<float>(kVars));
+  std::string data;
+  for (int v = 0; v < kVars; v++) {
+    data += "$v" + std::to_string(v) + LineEnd(rng);
+    for (int f = 0; f < kFrames; f++) {
+      std::string number = r.rows[(size_t)f][(size_t)v];
+      float value = Reference(number);
+      if (number.size() > 511 || f % 1000 == 7) {  // long tokens would be reported; a word instead
+        const auto &w = words[(size_t)(f + v) % 5];
+        number = w.text;
+        value = w.value;
+      }
+      expected[(size_t)f][(size_t)v] = value;
+      data += number;
+      data += f % 5 == 4 ? LineEnd(rng) : Gap(rng);
+    }
+    data += "\n";
+  }
+  for (int shift = 0; shift < 3; shift++) {
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    std::string text = Header("$COLUMN\n", kFrames) + std::string((size_t)shift, '\n') + data;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<DataFile, FileDeleter> file(ReadDataText(text));
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(file);
+    EXPECT_EQ("", err);
+    ExpectSamples(file.get(), expected);
+  }
+}
