@@ -265,6 +265,48 @@ TEST_F(PipeTest, DeclaredVariablesReceiveData) {
   EXPECT_EQ(got.storage["c"], 11);
 }
 
+// The peak of this process's address space, in KiB.
+long VmPeakKiB() {
+  FILE *f = fopen("/proc/self/status", "r");
+  char line[256];
+  long kib = -1;
+  while (f && fgets(line, sizeof line, f))
+    if (sscanf(line, "VmPeak: %ld", &kib) == 1) break;
+  if (f) fclose(f);
+  return kib;
+}
+
+TEST_F(PipeTest, AnnouncedCountsAllocateOnlyWhatIsDeclared) {
+  // Counts that would need gigabytes for the table of declared variables.
+  pipe->flags |= PIPE_DOUBLE;
+  got.storage = {{"a", -1}, {"b", -1}};
+  long before = VmPeakKiB();
+  peer.SendText(1, "M I 2147483647 2147483647");
+  peer.SendText(3, "a 4");
+  peer.SendText(3, "b 5");
+  peer.SendText(4, " 7 8 9");
+  for (int i = 0; i < 4; i++) Poll();
+  EXPECT_EQ(pipe->rx_var_count, 2147483647);
+  EXPECT_EQ(pipe->rx_declared, 2);
+  EXPECT_EQ(got.storage["a"], 7);
+  EXPECT_EQ(got.storage["b"], 8);
+  EXPECT_LT(VmPeakKiB() - before, 64 * 1024);
+  // Many declarations still land in order.
+  got.storage.clear();
+  std::string batch;
+  peer.SendText(1, "M I 2147483647 0");
+  for (int i = 0; i < 100; i++) {
+    got.storage["v" + std::to_string(i)] = -1;
+    peer.SendText(3, "v" + std::to_string(i) + " 0");
+    batch += " " + std::to_string(i);
+  }
+  peer.SendText(4, batch);
+  for (int i = 0; i < 102; i++) Poll();
+  EXPECT_EQ(pipe->rx_declared, 100);
+  EXPECT_EQ(got.storage["v0"], 0);
+  EXPECT_EQ(got.storage["v99"], 99);
+}
+
 TEST_F(PipeTest, UnknownTypeIsDroppedAndTheNextIsHandled) {
   // Both frames in one send, so that both are buffered by the first poll.
   peer.Send(Bytes({0x00, 0x02, 6, 0, 0x00, 0x02, 9, 0}));
