@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "scoped_log_capture.h"
 #include "loopback_peer.h"
 #include "pipe.h"
@@ -265,22 +266,11 @@ TEST_F(PipeTest, DeclaredVariablesReceiveData) {
   EXPECT_EQ(got.storage["c"], 11);
 }
 
-// The peak of this process's address space, in KiB.
-long VmPeakKiB() {
-  FILE *f = fopen("/proc/self/status", "r");
-  char line[256];
-  long kib = -1;
-  while (f && fgets(line, sizeof line, f))
-    if (sscanf(line, "VmPeak: %ld", &kib) == 1) break;
-  if (f) fclose(f);
-  return kib;
-}
-
 TEST_F(PipeTest, AnnouncedCountsAllocateOnlyWhatIsDeclared) {
   // Counts that would need gigabytes for the table of declared variables.
   pipe->flags |= PIPE_DOUBLE;
   got.storage = {{"a", -1}, {"b", -1}};
-  long before = VmPeakKiB();
+  long before = AddressSpacePeakKiB();
   peer.SendText(1, "M I 2147483647 2147483647");
   peer.SendText(3, "a 4");
   peer.SendText(3, "b 5");
@@ -290,7 +280,7 @@ TEST_F(PipeTest, AnnouncedCountsAllocateOnlyWhatIsDeclared) {
   EXPECT_EQ(pipe->rx_declared, 2);
   EXPECT_EQ(got.storage["a"], 7);
   EXPECT_EQ(got.storage["b"], 8);
-  EXPECT_LT(VmPeakKiB() - before, 64 * 1024);
+  EXPECT_LT(AddressSpacePeakKiB() - before, 64 * 1024);
   // Many declarations still land in order.
   got.storage.clear();
   std::string batch;
