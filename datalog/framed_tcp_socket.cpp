@@ -4,11 +4,17 @@
 
 #include "little_endian.h"
 
-int FramedTCPSocket::receive(char *buffer, int length, HostAddress *from) {
+int FramedTCPSocket::receiveLength(uint32_t *frameLength, HostAddress *from) {
   unsigned char field[4];
   int r = TCPSocket::receive((char *)field, 4, from);
+  if (r > 0) *frameLength = readLE32(field);
+  return r;
+}
+
+int FramedTCPSocket::receive(char *buffer, int length, HostAddress *from) {
+  uint32_t frameLength = 0;
+  int r = receiveLength(&frameLength, from);
   if (r <= 0) return r;
-  uint32_t frameLength = readLE32(field);
   uint32_t room = length > 0 ? (uint32_t)length : 0;
   uint32_t take = frameLength < room ? frameLength : room;
   return r + TCPSocket::receive(buffer, (int)take, from);

@@ -47,13 +47,44 @@ static bool roomForRecord(DataLogMessage &message, size_t *room) {
   return true;
 }
 
+// Payloads are read in pieces of at most this many bytes, or of what has
+// come so far, whichever is more.
+static const size_t FIRST_PIECE = 65536;
+
+// One frame of at most `wanted` bytes into a buffer that grows as the bytes
+// arrive, so that a length the peer announces costs memory only once it is
+// sent; a zero byte follows what came. 4 plus the bytes on success, like
+// receive; the buffer is the caller's also when the receive fails.
+static int receiveGrowing(FramedTCPSocket &socket, uint32_t wanted, char **buffer, size_t *held) {
+  *buffer = NULL;
+  *held = 0;
+  uint32_t frameLength = 0;
+  int r = socket.receiveLength(&frameLength, NULL);
+  if (r <= 0) return r;
+  size_t take = frameLength < wanted ? frameLength : wanted;
+  size_t got = 0;
+  do {
+    size_t piece = take - got;
+    size_t limit = got > FIRST_PIECE ? got : FIRST_PIECE;
+    if (piece > limit) piece = limit;
+    char *bigger = (char *)realloc(*buffer, got + piece + 1);
+    if (!bigger) return failWith(ENOMEM);
+    *buffer = bigger;
+    if (piece == 0) break;
+    int n = socket.receivePart(*buffer + got, (int)piece, NULL);
+    if (n <= 0) return n;
+    got += (size_t)n;
+  } while (got < take);
+  (*buffer)[got] = '\0';
+  *held = got;
+  return 4 + (int)got;
+}
+
 static int receiveName(FramedTCPSocket &socket, DataLogName &record) {
   if (record.nameLength > LARGEST_PAYLOAD) return failWith(EOVERFLOW);
-  // One byte more than the frame can fill, so that a name without its
-  // terminating zero ends at the frame's end.
-  record.name = (char *)calloc((size_t)record.nameLength + 1, 1);
-  if (!record.name) return failWith(ENOMEM);
-  int r = socket.receive(record.name, (int)record.nameLength, NULL);
+  // The zero byte after what came ends a name that lacks its own.
+  size_t held = 0;
+  int r = receiveGrowing(socket, record.nameLength, &record.name, &held);
   return frameFailed(r) ? failure(r) : r;
 }
 
@@ -89,11 +120,12 @@ static int receivePayload(FramedTCPSocket &socket, DataLogMessage &message, int 
     return headerResult;
   }
   if (message.count > LARGEST_PAYLOAD) return failWith(EOVERFLOW);
-  message.data = malloc(message.count);
-  if (!message.data) return failWith(ENOMEM);
-  int r = socket.receive((char *)message.data, (int)message.count, NULL);
+  char *bytes = NULL;
+  size_t held = 0;
+  int r = receiveGrowing(socket, message.count, &bytes, &held);
+  message.data = bytes;
   if (frameFailed(r)) return failure(r);
-  message.held = (size_t)(r - 4);
+  message.held = held;
   return headerResult + r;
 }
 

@@ -57,6 +57,7 @@ typedef struct Pipe {
   int rx_declared;
   int rx_param_count;
   int tx_var_count;
+  int rx_vars_room;      // entries allocated in rx_vars
 } Pipe;
 
 // A connected pipe, or none. A host specification "host,N" connects to port

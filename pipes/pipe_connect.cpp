@@ -31,6 +31,7 @@ void PipeTakeDown(Pipe *pipe) {
   }
   free(pipe->rx_vars);
   pipe->rx_vars = NULL;
+  pipe->rx_vars_room = 0;
   pipe->rx_var_count = 0;
   pipe->rx_declared = 0;
   pipe->rx_param_count = 0;

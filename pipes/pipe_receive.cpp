@@ -67,24 +67,21 @@ static int parse_header(const char *text, char *model, char *individual, int *nv
   return 0;
 }
 
+// The announced count is the peer's word and may ask for gigabytes: the
+// table of declared variables grows only as declarations arrive.
 void PipeReceiveHeader(Pipe *pipe, const char *text) {
   char model[PIPE_TEXT_SIZE];
   char individual[PIPE_TEXT_SIZE];
   int nvar = 0, nparam = 0;
-  void **vars = NULL;
-  int ok = parse_header(text, model, individual, &nvar, &nparam);
-  if (ok && nvar > 0) {
-    vars = (void **)calloc((size_t)nvar, sizeof(void *));
-    ok = vars != NULL;
-  }
-  if (!ok) {
+  if (!parse_header(text, model, individual, &nvar, &nparam)) {
     log_message(LOG_ERROR, "libqonpipes: Pipe: header protocol error\n");
     pipe->rx_var_count = 0;
     pipe->rx_param_count = 0;
     return;
   }
   free(pipe->rx_vars);
-  pipe->rx_vars = vars;
+  pipe->rx_vars = NULL;
+  pipe->rx_vars_room = 0;
   pipe->rx_var_count = nvar > 0 ? nvar : 0;
   pipe->rx_param_count = nparam;
   pipe->rx_declared = 0;
@@ -92,6 +89,23 @@ void PipeReceiveHeader(Pipe *pipe, const char *text) {
     pipe->on_event(pipe->user_data, "MODEL", model);
     pipe->on_event(pipe->user_data, "INDIVIDUAL", individual);
   }
+}
+
+static bool room_for_declaration(Pipe *pipe) {
+  if (pipe->rx_declared < pipe->rx_vars_room) return true;
+  long grown = pipe->rx_vars_room ? 2L * pipe->rx_vars_room : 16;
+  if (grown > pipe->rx_var_count) grown = pipe->rx_var_count;
+  void **bigger = (void **)realloc(pipe->rx_vars, (size_t)grown * sizeof(void *));
+  if (!bigger) return false;
+  pipe->rx_vars = bigger;
+  pipe->rx_vars_room = (int)grown;
+  return true;
+}
+
+// Variables announced but not declared have no storage, so data packets
+// are read only as far as the declared ones.
+static int declared_values(const Pipe *pipe) {
+  return pipe->rx_declared < pipe->rx_var_count ? pipe->rx_declared : pipe->rx_var_count;
 }
 
 void PipeReceiveVariable(Pipe *pipe, const char *text) {
@@ -105,8 +119,9 @@ void PipeReceiveVariable(Pipe *pipe, const char *text) {
   // A declaration whose name does not fit keeps its place in the packets,
   // without storage.
   void *cell = named == 1 ? pipe->lookup_variable(pipe->user_data, name) : NULL;
-  pipe->rx_vars[pipe->rx_declared] = cell;
   if (cell && valued) store(pipe, cell, value);
+  if (!room_for_declaration(pipe)) return;
+  pipe->rx_vars[pipe->rx_declared] = cell;
   pipe->rx_declared++;
 }
 
@@ -122,7 +137,8 @@ void PipeReceiveValue(Pipe *pipe, const char *text) {
 
 void PipeReceiveTextData(Pipe *pipe, const char *text) {
   const char *p = text;
-  for (int i = 0; i < pipe->rx_var_count; i++) {
+  int n = declared_values(pipe);
+  for (int i = 0; i < n; i++) {
     while (*p == ' ') p++;
     if (pipe->rx_vars[i]) {
       double value;
@@ -136,7 +152,7 @@ void PipeReceiveTextData(Pipe *pipe, const char *text) {
 void PipeReceiveBinaryData(Pipe *pipe, const unsigned char *bytes, int length, int width) {
   // Values beyond the bytes that came leave their variables unchanged.
   int n = length > 0 ? length / width : 0;
-  if (n > pipe->rx_var_count) n = pipe->rx_var_count;
+  if (n > declared_values(pipe)) n = declared_values(pipe);
   for (int i = 0; i < n; i++, bytes += width) {
     if (!pipe->rx_vars[i]) continue;
     double value = width == 4 ? (double)PipeGetFloat(bytes) : PipeGetDouble(bytes);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "address_space.h"
 #include "datalog_client.h"
 #include "datalog_peer.h"
 #include "log_capture.h"
@@ -324,6 +325,45 @@ TEST(DataLogProtocol, BrokenDataRepliesKeepTheValues) {
     EXPECT_NE(c.err.find(k.report), std::string::npos) << c.err;
     EXPECT_EQ(c.values(), std::vector<float>{8});
   }
+}
+
+TEST(DataLogProtocol, AnnouncedLengthsCostMemoryOnlyAsTheyArrive) {
+  // Nearly two gigabytes announced for a name and for a data payload, ten
+  // bytes sent, then the connection ends.
+  const uint32_t huge = 0x70000000u;
+  long before = AddressSpacePeakKiB();
+  {
+    Conversation c;
+    c.peer.expect(28);
+    c.peer.reply(cat({frame(header(MSG_VARS, 0, 1)), frame(nameRecord(0, 0, huge)), le32(huge), Bytes(10, 'x')}));
+    c.connect();
+    c.capture();
+    EXPECT_LE(c.client->requestVariables(), 0);
+    c.collect();
+    EXPECT_EQ(c.err.rfind("recv3: ", 0), 0u) << c.err;
+  }
+  {
+    Conversation c;
+    c.peer.expect(28);
+    c.peer.reply(varsReply({{0, "a"}}));
+    c.peer.expect(33 + 28);
+    c.peer.reply(dataReply(floatBytes(8)));
+    c.peer.expect(28);
+    c.peer.reply(cat({frame(header(MSG_DATA, 1, huge)), le32(huge), Bytes(10, 'x')}));
+    c.connect();
+    ASSERT_GT(c.client->requestVariables(), 0);
+    c.client->select(1, 0, true);
+    c.capture();
+    c.client->sendSelection(1);
+    c.client->requestData(1);
+    ASSERT_EQ(c.client->receiveData(1, NULL), 1);
+    c.client->requestData(1);
+    EXPECT_EQ(c.client->receiveData(1, NULL), 0);
+    c.collect();
+    EXPECT_EQ(c.values(), std::vector<float>{8});
+  }
+  // The peer thread's stack and allocation arena count too; gigabytes must not.
+  EXPECT_LT(AddressSpacePeakKiB() - before, 512 * 1024);
 }
 
 TEST(DataLogProtocol, FailedSendsAreFailures) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "scoped_log_capture.h"
 #include "loopback_peer.h"
 #include "pipe.h"
@@ -263,6 +264,37 @@ TEST_F(PipeTest, DeclaredVariablesReceiveData) {
   peer.SendText(5, "c 11");
   EXPECT_EQ(Poll(), 5);
   EXPECT_EQ(got.storage["c"], 11);
+}
+
+TEST_F(PipeTest, AnnouncedCountsAllocateOnlyWhatIsDeclared) {
+  // Counts that would need gigabytes for the table of declared variables.
+  pipe->flags |= PIPE_DOUBLE;
+  got.storage = {{"a", -1}, {"b", -1}};
+  long before = AddressSpacePeakKiB();
+  peer.SendText(1, "M I 2147483647 2147483647");
+  peer.SendText(3, "a 4");
+  peer.SendText(3, "b 5");
+  peer.SendText(4, " 7 8 9");
+  for (int i = 0; i < 4; i++) Poll();
+  EXPECT_EQ(pipe->rx_var_count, 2147483647);
+  EXPECT_EQ(pipe->rx_declared, 2);
+  EXPECT_EQ(got.storage["a"], 7);
+  EXPECT_EQ(got.storage["b"], 8);
+  EXPECT_LT(AddressSpacePeakKiB() - before, 64 * 1024);
+  // Many declarations still land in order.
+  got.storage.clear();
+  std::string batch;
+  peer.SendText(1, "M I 2147483647 0");
+  for (int i = 0; i < 100; i++) {
+    got.storage["v" + std::to_string(i)] = -1;
+    peer.SendText(3, "v" + std::to_string(i) + " 0");
+    batch += " " + std::to_string(i);
+  }
+  peer.SendText(4, batch);
+  for (int i = 0; i < 102; i++) Poll();
+  EXPECT_EQ(pipe->rx_declared, 100);
+  EXPECT_EQ(got.storage["v0"], 0);
+  EXPECT_EQ(got.storage["v99"], 99);
 }
 
 TEST_F(PipeTest, UnknownTypeIsDroppedAndTheNextIsHandled) {
