@@ -1,19 +1,19 @@
 // The floor of a data-log fetch: a request of REQUEST bytes and a reply of
 // REPLY bytes over one loopback TCP connection, each side a plain C++ loop
 // that sends a whole message in one call and reads until it has all of it.
-// The answering side runs on a thread of its own, as a server would on its
-// own process. Prints the mean time per request and reply in microseconds.
+// The answering side is a child process, as the data-log server is a
+// process of its own beside Octave. Prints the mean time per request and reply in microseconds.
 //   qon_bench_loopback REQUEST REPLY CALLS
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -77,7 +77,12 @@ int main(int argc, char **argv) {
   if (listener < 0 || bind(listener, (sockaddr *)&address, sizeof address) != 0 ||
       listen(listener, 1) != 0 || getsockname(listener, (sockaddr *)&address, &length) != 0)
     fail("listen");
-  std::thread server(answer, listener, request, reply);
+  pid_t server = fork();
+  if (server < 0) fail("fork");
+  if (server == 0) {
+    answer(listener, request, reply);
+    _exit(0);
+  }
 
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0 || connect(fd, (sockaddr *)&address, sizeof address) != 0) fail("connect");
@@ -91,8 +96,8 @@ int main(int argc, char **argv) {
   for (long k = 0; k < calls; k++) exchange();
   std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
   close(fd);
-  server.join();
   close(listener);
+  waitpid(server, nullptr, 0);
   std::printf("%.3f\n", spent.count() / (double)calls);
   return 0;
 }
