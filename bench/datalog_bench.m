@@ -2,9 +2,12 @@ function datalog_bench (bin, gets, vars, peer_gets, repeats)
   % Figure 5: the time per datalog_client('get') of VARS selected float
   % variables from qon_datalog_server, against the floor: a plain C++
   % request and reply of the same byte sizes over one loopback TCP
-  % connection (qon_bench_loopback, both ends its own). As an extra, the
-  % same request and reply done from Octave code with instrument-control's
-  % tcpclient (PEER_GETS per round: it is slow). The sides take turns in
+  % connection (qon_bench_loopback, both ends its own). As extras: the
+  % client library's fetch from a C++ loop without Octave
+  % (qon_bench_datalog_get), which tells the library's and the server's
+  % cost from the host's, and the same request and reply done from Octave
+  % code with instrument-control's tcpclient (PEER_GETS per round: it is
+  % slow). The sides take turns in
   % every round. Both clients must read the server's constant values, so
   % that neither wins by skipping work.
   values = single (1:vars) / 8;
@@ -15,10 +18,11 @@ function datalog_bench (bin, gets, vars, peer_gets, repeats)
   [pid, host] = start_server (bin, specs);
   unwind_protect
     connect_client (host, vars);
-    us = NaN (repeats, 3);
+    us = NaN (repeats, 4);
     for r = 1:repeats
       us(r, 1) = client_gets (gets, values);
       us(r, 2) = floor_gets (bin, request, reply, gets);
+      us(r, 4) = library_gets (bin, host, vars, gets);
       if (have_peer)
         us(r, 3) = tcpclient_gets (host, peer_gets, values);
       end
@@ -32,6 +36,7 @@ function datalog_bench (bin, gets, vars, peer_gets, repeats)
   s = @(name, k) struct ("name", name, "samples", us(:, k), "unit", "us");
   m = median (us);
   bench_line ("fig 5  datalog_client get, time / C++ loopback floor", s ("qon", 1), s ("floor", 2), m(1) / m(2), "<= 2", m(1) / m(2) <= 2);
+  bench_line ("extra  datalog library get without Octave, time / floor", s ("library", 4), s ("floor", 2), m(4) / m(2), "-", true);
   if (have_peer)
     bench_line ("extra  datalog_client get, speed-up over tcpclient", s ("qon", 1), s ("tcpclient", 3), m(3) / m(1), "-", true);
   end
@@ -70,6 +75,16 @@ function t = floor_gets (bin, request, reply, gets)
     error ("qon_bench_loopback failed: %s", out);
   end
   t = str2double (out);
+end
+
+function t = library_gets (bin, host, vars, gets)
+  % A second client of the same server; its selection texts go before the
+  % figure on the standard output.
+  [status, out] = system (sprintf ("'%s' %s %d %d", fullfile (bin, "..", "bench", "qon_bench_datalog_get"), host, vars, gets));
+  if (status != 0)
+    error ("qon_bench_datalog_get failed: %s", out);
+  end
+  t = str2double (regexp (out, "([0-9.]+)\\s*$", "tokens", "once"){1});
 end
 
 function t = tcpclient_gets (host, gets, values)

@@ -3,7 +3,8 @@ function read_dataset_bench (tool, folder, frames, vars, repeats, growth_repeats
   % same numbers (dlmread for ASCII, fread of big-endian float32 for
   % binary), and its growth with the file's size. TOOL writes the
   % recordings (qon_bench_files); every file lives in FOLDER and is deleted
-  % when its figures are taken. Each measurement is repeated, the sides
+  % when its figures are taken, except the 16x binary columns file that
+  % read_dataset_memory reads next. Each measurement is repeated, the sides
   % side by side in every round, and the medians give the ratios.
   make_files (tool, folder, frames, vars, {"plain", "ascii-rows", "ascii-columns", "binary-rows", "binary-columns"});
   f = @(name) fullfile (folder, name);
@@ -65,20 +66,9 @@ function growth (tool, folder, frames, vars, repeats)
     bench_line (sprintf ("fig 3  %s, time per MB 16x / 1x (4x %.3g)", labels{j}, four), big, one, ratio, "<= 1.25", ratio <= 1.25);
   end
 
-  % Peak memory of this process during one binary read of the 16x file.
-  n = frames * scales(3);
-  file = fullfile (dirs{3}, names{2});
-  clear_peak ();
-  before = resident_kb ("VmRSS");
-  qon (file);
-  peak = resident_kb ("VmHWM");
-  bound = (3 * n * vars * 4 + n * vars * 8) / 1024;
-  printf ("  16x binary read: resident before %.0f MB, peak %.0f MB (rise %.0f MB); bound %.0f MB\n", ...
-          before / 1024, peak / 1024, (peak - before) / 1024, bound / 1024);
-  a = struct ("name", "peak", "samples", peak / 1024, "unit", "MB");
-  b = struct ("name", "bound", "samples", bound / 1024, "unit", "MB");
-  bench_line ("fig 3  binary columns 16x, peak memory / bound", a, b, peak / bound, "<= 1.0", peak <= bound);
-
+  % The 16x binary file stays for read_dataset_memory, which measures in
+  % an Octave of its own.
+  movefile (fullfile (dirs{3}, names{2}), fullfile (folder, "binary_columns_16x.dat"));
   for k = 2:3
     confirm_recursive_rmdir (false, "local");
     rmdir (dirs{k}, "s");
@@ -137,15 +127,4 @@ end
 function m = mb (file)
   d = dir (file);
   m = d.bytes / 1e6;
-end
-
-function clear_peak ()
-  fid = fopen (sprintf ("/proc/%d/clear_refs", getpid ()), "w");
-  fputs (fid, "5");
-  fclose (fid);
-end
-
-function kb = resident_kb (field)
-  text = fileread ("/proc/self/status");
-  kb = str2double (regexp (text, [field ":\\s*(\\d+)"], "tokens", "once"){1});
 end

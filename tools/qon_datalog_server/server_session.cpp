@@ -54,6 +54,7 @@ bool sendData(Session &s, const WireHeader &h) {
   bool any = false;
   if (found != s.selections.end()) {
     const std::vector<unsigned char> &selected = found->second;
+    payload.reserve(8 * selected.size());
     for (size_t i = 0; i < selected.size() && i < vars.size(); i++) {
       if (!selected[i]) continue;
       if (!any) s.replies++;
