@@ -7,7 +7,7 @@
 # Sizes, with their defaults:
 #   FRAMES=200000 VARS=20 REPEATS=5 GROWTH_REPEATS=3   qon_read_dataset
 #   PIPE_FRAMES=100000 PIPE_VARS=10 PEER_FRAMES=10000  qon_sendpipe
-#   GETS=20000 GET_VARS=100 PEER_GETS=500              datalog_client
+#   GETS=10000 GET_VARS=100 PEER_GETS=300 GET_ROUNDS=9 datalog_client
 #   TIMER_SECONDS=5                                    mex_timer (each side)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,7 +47,9 @@ echo
 echo "== datalog_client against a C++ loopback request and reply"
 # The client writes its address and each selection to the process's own
 # standard output, past evalc; those texts are not figures.
-bench_octave "datalog_bench('$build/bin', ${GETS:-20000}, ${GET_VARS:-100}, ${PEER_GETS:-500}, $repeats)" |
+# More and shorter rounds than elsewhere: a round trip is what a loaded
+# machine disturbs most.
+bench_octave "datalog_bench('$build/bin', ${GETS:-10000}, ${GET_VARS:-100}, ${PEER_GETS:-300}, ${GET_ROUNDS:-9})" |
   sed -E -e 's/addr:[0-9.]+ port:[0-9]+//' -e 's/\tadded [0-9]+ streams! //g' \
          -e 's/^(Connected|[0-9]+ variables logged\.\.\.)//' -e '/^$/d' | keep || status=1
 
