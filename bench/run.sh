@@ -1,43 +1,67 @@
 #!/usr/bin/env bash
-# Runs every benchmark against the modules and tools of a build; each one
-# prints its figures and the ratio qon / peer.
+# Runs every benchmark against the modules and tools of a build. Each
+# figure is one line that starts with "fig" (or "extra"): both sides'
+# samples as min/median/max, the ratio of the medians, the goal and whether
+# it is met. Those lines also go to BUILD/bench/results.txt.
 #   bench/run.sh [BUILD]
 # Sizes, with their defaults:
-#   FRAMES=200000 VARS=20 REPEATS=3   qon_read_dataset
-#   PIPE_FRAMES=20000 PIPE_VARS=10    qon_sendpipe
-#   GETS=5000 GET_VARS=20             datalog_client
-#   TIMER_SECONDS=5                   mex_timer (each side)
+#   FRAMES=200000 VARS=20 REPEATS=5 GROWTH_REPEATS=3   qon_read_dataset
+#   PIPE_FRAMES=100000 PIPE_VARS=10 PEER_FRAMES=10000  qon_sendpipe
+#   GETS=10000 GET_VARS=100 PEER_GETS=300 GET_ROUNDS=9 datalog_client
+#   TIMER_SECONDS=5                                    mex_timer (each side)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-work=$(mktemp -d)
+results=$build/bench/results.txt
+# The recordings are large (the 16x ones about 800 MB together); they are
+# deleted as soon as their figures are taken, and in any case on exit.
+work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/qon-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$build/bench"
+log=$work/log
+: > "$log"
 status=0
+repeats=${REPEATS:-5}
 
 # One Octave per benchmark, so that no module state carries over. Its
 # standard error loses the lines a display-less Octave always prints.
 bench_octave() {
   octave --no-gui --no-window-system -q --norc --eval \
-    "addpath('$build/toolbox'); addpath('$root/bench'); $1" \
+    "addpath('$build/toolbox'); addpath('$build/bench/toolbox'); addpath('$root/bench'); $1" \
     2> >(grep -v -e 'X11 DISPLAY' -e 'disabling GUI' -e 'ignoring const execution_exception' >&2)
 }
 
-echo "== qon_read_dataset against Octave's own readers"
-bench_octave "read_dataset_bench('$work', ${FRAMES:-200000}, ${VARS:-20}, ${REPEATS:-3})" || status=1
+keep() { tee -a "$log"; }
+
+echo "== qon_read_dataset against dlmread and fread; growth"
+frames=${FRAMES:-200000}
+vars=${VARS:-20}
+bench_octave "read_dataset_bench('$build/bench/qon_bench_files', '$work', $frames, $vars, $repeats, ${GROWTH_REPEATS:-3})" | keep || status=1
+bench_octave "read_dataset_memory('$work/binary_columns_16x.dat', $((16 * frames)), $vars)" | keep || status=1
 
 echo
-echo "== qon_sendpipe against octave-sockets"
-bench_octave "sendpipe_bench('$build/bin', ${PIPE_FRAMES:-20000}, ${PIPE_VARS:-10})" || status=1
+echo "== qon_sendpipe against an empty MEX call, sockets and instrument-control"
+bench_octave "sendpipe_bench('$build/bin', ${PIPE_FRAMES:-100000}, ${PIPE_VARS:-10}, ${PEER_FRAMES:-10000}, $repeats)" | keep || status=1
 
 echo
-echo "== datalog_client against octave-instrument-control"
+echo "== datalog_client against a C++ loopback request and reply"
 # The client writes its address and each selection to the process's own
 # standard output, past evalc; those texts are not figures.
-bench_octave "datalog_bench('$build/bin', ${GETS:-5000}, ${GET_VARS:-20})" |
-  sed -E -e 's/addr:[0-9.]+ port:[0-9]+//' -e 's/\tadded [0-9]+ streams! //g' -e '/^$/d' || status=1
+# More and shorter rounds than elsewhere: a round trip is what a loaded
+# machine disturbs most.
+bench_octave "datalog_bench('$build/bin', ${GETS:-10000}, ${GET_VARS:-100}, ${PEER_GETS:-300}, ${GET_ROUNDS:-9})" |
+  sed -E -e 's/addr:[0-9.]+ port:[0-9]+//' -e 's/\tadded [0-9]+ streams! //g' \
+         -e 's/^(Connected|[0-9]+ variables logged\.\.\.)//' -e '/^$/d' | keep || status=1
 
 echo
 echo "== mex_timer against Octave's add_input_event_hook"
-python3 "$root/bench/mex_timer_period.py" octave "$build/toolbox" "${TIMER_SECONDS:-5}" || status=1
+python3 "$root/bench/mex_timer_period.py" octave "$build/toolbox" "${TIMER_SECONDS:-5}" | keep || status=1
 
+{
+  grep -E '^(fig|extra)' "$log"
+  sed -n -E 's/^ratio of mean \|error\| qon \/ peer: ([0-9.]+).*/extra  mex_timer 130 ms, mean |error| \/ input event hook ratio \1  goal -/p' "$log"
+} > "$results"
+echo
+echo "== results ($results)"
+cat "$results"
 exit $status

@@ -1,64 +1,107 @@
-function sendpipe_bench (bin, frames, vars)
-  % Streams FRAMES data packets of VARS values to qon_acceptor, once with
-  % qon_sendpipe and once as the same wire bytes sent from Octave code with
-  % the sockets package. Prints frames per second of each and the ratio of
-  % the times, qon / peer: below 1 means qon_sendpipe is faster. Each side
-  % is timed from its first data packet to its close message; then the
+function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
+  % Figure 4: the time per call of qon_sendpipe action 200 (VARS values,
+  % one data packet each) streaming FRAMES frames to qon_acceptor from one
+  % Octave loop, against (a) the floor, an empty MEX module called with the
+  % same arguments in the same loop, and (b) the same 46-byte frames sent
+  % from Octave code with the sockets package's send and with
+  % instrument-control's tcpclient write (PEER_FRAMES frames each: they
+  % are slow). The sides take turns in every round. After each stream the
   % acceptor's recording must hold every frame, so that a fast but lossy
   % sender cannot win.
   rand ("seed", 11);
   x = rand (vars, frames) * 100 - 50;
   names = char (arrayfun (@(k) sprintf ("v%02d", k), 1:vars, "uniformoutput", false));
-  printf ("%d frames x %d variables, one packet per frame\n", frames, vars);
-  printf ("%-28s %10s %12s\n", "sender", "time (s)", "frames/s");
+  peers = {"sockets", "instrument-control"};
+  have = cellfun (@try_load, peers);
+  us = NaN (repeats, 4);
+  for r = 1:repeats
+    us(r, 1) = empty_calls (x);
+    us(r, 2) = qon_calls (bin, names, x);
+    if (have(1))
+      us(r, 3) = peer_calls (bin, names, x(:, 1:peer_frames), @sockets_peer);
+    end
+    if (have(2))
+      us(r, 4) = peer_calls (bin, names, x(:, 1:peer_frames), @tcpclient_peer);
+    end
+  end
+  printf ("%d frames x %d variables (peers %d frames), %d rounds; time per call\n", frames, vars, peer_frames, repeats);
+  s = @(name, k) struct ("name", name, "samples", us(:, k), "unit", "us");
+  m = median (us);
+  bench_line ("fig 4  qon_sendpipe 200, time / empty MEX call", s ("qon", 2), s ("empty", 1), m(2) / m(1), "<= 3", m(2) / m(1) <= 3);
+  for k = 1:2
+    if (have(k))
+      label = sprintf ("fig 4  qon_sendpipe 200, speed-up over %s", {"sockets send", "tcpclient write"}{k});
+      goal = {">= 2", "-"}{k};
+      bench_line (label, s ("qon", 2), s (peers{k}, k + 2), m(k + 2) / m(2), goal, k == 2 || m(3) / m(2) >= 2);
+    else
+      printf ("fig 4  %s: peer unavailable (Debian package octave-%s)\n", peers{k}, peers{k});
+    end
+  end
+end
 
+function ok = try_load (name)
+  try
+    pkg ("load", name);
+    ok = true;
+  catch
+    ok = false;
+  end
+end
+
+function t = empty_calls (x)
+  tic ();
+  for k = 1:columns (x)
+    qon_bench_empty (200, x(:, k), 0);
+  end
+  t = toc () / columns (x) * 1e6;
+end
+
+function t = qon_calls (bin, names, x)
   acc = start_acceptor (bin);
   qon_sendpipe (100, sprintf ("127.0.0.1,%d", acc.port - 2050), "bench", "qon", names);
   tic ();
-  for k = 1:frames
+  for k = 1:columns (x)
     qon_sendpipe (200, x(:, k), 0);
   end
+  t = toc () / columns (x) * 1e6;
   qon_sendpipe (300, 0);
-  ours = toc ();
   check_recording (acc, x);
-  printf ("%-28s %10.3f %12.0f\n", "qon_sendpipe", ours, frames / ours);
-
-  peer = peer_send (bin, names, x);
-  if (isempty (peer))
-    return;
-  end
-  printf ("%-28s %10.3f %12.0f\n", "sockets send", peer, frames / peer);
-  printf ("ratio of times qon / peer: %.2f (below 1: qon_sendpipe is faster)\n", ours / peer);
 end
 
-function t = peer_send (bin, names, x)
-  t = [];
-  try
-    pkg load sockets
-  catch e
-    printf ("%-28s peer unavailable (%s)\n", "sockets send", e.message);
-    return;
-  end
+function t = peer_calls (bin, names, x, peer)
+  % The peer's own header, then the timed data packets.
   acc = start_acceptor (bin);
-  s = socket (AF_INET, SOCK_STREAM, 0);
-  if (connect (s, struct ("addr", "127.0.0.1", "port", acc.port)) != 0)
-    error ("sockets: cannot connect to qon_acceptor");
-  end
-  send (s, text_frame (1, sprintf ("bench peer %d 0", rows (names))));
+  [put, done] = peer (acc.port);
+  put (text_frame (1, sprintf ("bench peer %d 0", rows (names))));
   for k = 1:rows (names)
-    send (s, text_frame (3, sprintf ("%s %g", names(k, :), 0)));
+    put (text_frame (3, sprintf ("%s %g", strtrim (names(k, :)), 0)));
   end
-  send (s, text_frame (2, ""));
+  put (text_frame (2, ""));
   tic ();
   for k = 1:columns (x)
     % Type byte, three zero bytes, then big-endian singles.
     body = [uint8([11 0 0 0]), typecast(swapbytes (single (x(:, k)')), "uint8")];
-    send (s, [uint8([bitshift(numel (body), -8), bitand(numel (body), 255)]), body]);
+    put ([uint8([bitshift(numel (body), -8), bitand(numel (body), 255)]), body]);
   end
-  send (s, text_frame (127, ""));
-  t = toc ();
-  disconnect (s);
+  t = toc () / columns (x) * 1e6;
+  put (text_frame (127, ""));
+  done ();
   check_recording (acc, x);
+end
+
+function [put, done] = sockets_peer (port)
+  s = socket (AF_INET, SOCK_STREAM, 0);
+  if (connect (s, struct ("addr", "127.0.0.1", "port", port)) != 0)
+    error ("sockets: cannot connect to qon_acceptor");
+  end
+  put = @(bytes) send (s, bytes);
+  done = @() disconnect (s);
+end
+
+function [put, done] = tcpclient_peer (port)
+  c = tcpclient ("127.0.0.1", port);
+  put = @(bytes) write (c, bytes);
+  done = @() clear ("c");
 end
 
 function f = text_frame (type, text)

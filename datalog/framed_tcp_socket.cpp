@@ -23,8 +23,12 @@ int FramedTCPSocket::receive(char *buffer, int length, HostAddress *from) {
 int FramedTCPSocket::send(const char *data, int length, const HostAddress *to) {
   unsigned char field[4];
   writeLE32(field, length > 0 ? (uint32_t)length : 0);
-  if ((length > 0 ? sendFirstPart((const char *)field, 4) : TCPSocket::send((const char *)field, 4, to)) <= 0)
-    return 0;
-  int r = TCPSocket::send(data, length, to);
-  return r <= 0 ? 4 : 4 + length;
+  if (length <= 0) {
+    if (TCPSocket::send((const char *)field, 4, to) <= 0) return 0;
+    TCPSocket::send(data, length, to);
+    return 4;
+  }
+  int sent = sendTwoParts((const char *)field, 4, data, length);
+  if (sent < 4) return 0;
+  return sent < 4 + length ? 4 : 4 + length;
 }

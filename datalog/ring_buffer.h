@@ -85,6 +85,9 @@ class qonRingBuffer : public qonRingBufferBase {
   }
 
   int wrap(int index) const {
+    // Most indexes are in range already; a division per sample is most of
+    // the cost of storing and collecting one record.
+    if (index >= 0 && index < capacity_) return index;
     int i = index % capacity_;
     return i < 0 ? i + capacity_ : i;
   }

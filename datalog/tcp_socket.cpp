@@ -7,6 +7,10 @@
 
 #include "tcp_socket_state.h"
 
+#ifndef _WIN32
+#include <sys/uio.h>
+#endif
+
 static const qon_socket_t NO_HANDLE = (qon_socket_t)-1;
 
 static void setOption(qon_socket_t handle, int level, int option) {
@@ -17,6 +21,13 @@ static void setOption(qon_socket_t handle, int level, int option) {
 static void closeHandle(qon_socket_t *handle) {
   if (*handle != NO_HANDLE) QON_CLOSE_SOCKET(*handle);
   *handle = NO_HANDLE;
+}
+
+// The connection and what was read ahead from it go together.
+static void closeConnection(TCPSocketState *state) {
+  closeHandle(&state->connHandle);
+  state->inboxStart = 0;
+  state->inboxEnd = 0;
 }
 
 static TCPSocketState *newState(bool noDelay) {
@@ -56,14 +67,14 @@ bool TCPSocket::open(int port) {
 bool TCPSocket::close() {
   if (!state) return true;
   closeHandle(&state->localHandle);
-  closeHandle(&state->connHandle);
+  closeConnection(state);
   return true;
 }
 
 bool TCPSocket::connect(const HostAddress *server) {
   if (!state || !server) return false;
   // A socket connected a second time lets go of the first connection.
-  closeHandle(&state->connHandle);
+  closeConnection(state);
   memset(&state->peerAddr, 0, sizeof state->peerAddr);
   state->peerAddr.sin_family = AF_INET;
   state->peerAddr.sin_addr.s_addr = server->ip;
@@ -79,19 +90,41 @@ bool TCPSocket::connect(const HostAddress *server) {
   return false;
 }
 
+// Hands out read-ahead bytes; how many were copied.
+static int takeAhead(TCPSocketState *state, char *buffer, int length) {
+  int ahead = state->inboxEnd - state->inboxStart;
+  int n = ahead < length ? ahead : length;
+  if (n <= 0) return 0;
+  memcpy(buffer, state->inbox + state->inboxStart, (size_t)n);
+  state->inboxStart += n;
+  if (state->inboxStart == state->inboxEnd) state->inboxStart = state->inboxEnd = 0;
+  return n;
+}
+
+// One recv for the rest of a read: a short rest reads ahead into the
+// inbox, a long one goes straight to the caller's buffer.
+static int receiveSome(TCPSocketState *state, qon_socket_t handle, char *buffer, int length) {
+  if (!state || length >= (int)sizeof state->inbox) return (int)recv(handle, buffer, (size_t)length, 0);
+  int n = (int)recv(handle, state->inbox, sizeof state->inbox, 0);
+  if (n <= 0) return n;
+  state->inboxStart = 0;
+  state->inboxEnd = n;
+  return takeAhead(state, buffer, length);
+}
+
 int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
   if (length <= 0) return 0;
   qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
-  int got = 0;
+  int got = state ? takeAhead(state, buffer, length) : 0;
   while (got < length) {
-    int n = (int)recv(handle, buffer + got, (size_t)(length - got), 0);
+    int n = receiveSome(state, handle, buffer + got, length - got);
     if (n < 0) {
       perror(" cannot receive data ");
       return n;
     }
     if (n == 0) {
       printf(" connection closed by client\n");
-      if (state) closeHandle(&state->connHandle);
+      if (state) closeConnection(state);
       return 0;
     }
     got += n;
@@ -106,6 +139,39 @@ int TCPSocket::send(const char *data, int length, const HostAddress * /*to*/) {
 int TCPSocket::sendFirstPart(const char *data, int length) {
   return sendAll(data, length, QON_SEND_FLAGS | QON_MORE_FLAG);
 }
+
+#ifndef _WIN32
+// Both parts in as few system calls as the socket takes: usually one.
+int TCPSocket::sendTwoParts(const char *first, int firstLength, const char *second, int secondLength) {
+  qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
+  int total = firstLength + secondLength;
+  int sent = 0;
+  while (sent < total) {
+    struct iovec parts[2];
+    int k = 0;
+    if (sent < firstLength) {
+      parts[k].iov_base = (void *)(first + sent);
+      parts[k++].iov_len = (size_t)(firstLength - sent);
+    }
+    int intoSecond = sent > firstLength ? sent - firstLength : 0;
+    parts[k].iov_base = (void *)(second + intoSecond);
+    parts[k++].iov_len = (size_t)(secondLength - intoSecond);
+    struct msghdr message;
+    memset(&message, 0, sizeof message);
+    message.msg_iov = parts;
+    message.msg_iovlen = (size_t)k;
+    int n = (int)sendmsg(handle, &message, QON_SEND_FLAGS);
+    if (n <= 0) break;
+    sent += n;
+  }
+  return sent;
+}
+#else
+int TCPSocket::sendTwoParts(const char *first, int firstLength, const char *second, int secondLength) {
+  if (sendFirstPart(first, firstLength) <= 0) return 0;
+  return firstLength + (send(second, secondLength, NULL) <= 0 ? 0 : secondLength);
+}
+#endif
 
 int TCPSocket::sendAll(const char *data, int length, int flags) {
   qon_socket_t handle = state ? state->connHandle : NO_HANDLE;

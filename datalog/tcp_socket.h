@@ -35,6 +35,9 @@ class TCPSocket : public Socket {
   // send() with more to follow at once: the bytes may wait for the rest
   // instead of going out as a segment of their own.
   int sendFirstPart(const char *data, int length);
+  // Both parts back to back, as one segment where they fit; the number of
+  // bytes sent, short of both lengths when the connection failed.
+  int sendTwoParts(const char *first, int firstLength, const char *second, int secondLength);
 
  private:
   int sendAll(const char *data, int length, int flags);

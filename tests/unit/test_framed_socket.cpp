@@ -96,6 +96,34 @@ TEST(FramedSocket, AssemblesAPayloadArrivingInPieces) {
   EXPECT_EQ(Bytes(buffer, buffer + 200), payload);
 }
 
+// Receives read ahead of the frame asked for; what they hold must come out
+// in order across payloads larger and smaller than that read, and must
+// not outlive the connection it came from.
+TEST(FramedSocket, BytesReadAheadKeepTheirOrderAndTheirConnection) {
+  Connected c;
+  Bytes large = range(9000);
+  c.peer.reply(cat({frame(range(10)), frame(large), frame(text("ok")), frame(text("stale"))}));
+  ASSERT_TRUE(c.go());
+  std::vector<char> buffer(9000);
+  EXPECT_EQ(c.socket.receive(buffer.data(), 10, NULL), 14);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 10), range(10));
+  EXPECT_EQ(c.socket.receive(buffer.data(), 9000, NULL), 9004);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.end()), large);
+  EXPECT_EQ(c.socket.receive(buffer.data(), 16, NULL), 7);
+  EXPECT_STREQ(buffer.data(), "ok");
+
+  ScriptedPeer second;
+  ASSERT_TRUE(second.listen());
+  second.reply(frame(text("new")));
+  second.start();
+  HostAddress there = second.address();
+  ASSERT_TRUE(c.socket.connect(&there));
+  EXPECT_EQ(c.socket.receive(buffer.data(), 16, NULL), 8);
+  EXPECT_STREQ(buffer.data(), "new");
+  c.socket.close();
+  second.finish();
+}
+
 TEST(FramedSocket, PeerClosingIsReportedOnceThenReceivesFail) {
   Connected c;
   c.peer.reply(frame(text("x")));

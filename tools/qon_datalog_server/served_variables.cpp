@@ -110,7 +110,9 @@ static int32_t toInt(double value) {
 }
 
 static void putBytes(std::vector<unsigned char> &out, uint64_t bits, int width) {
-  for (int i = 0; i < width; i++) out.push_back((unsigned char)(bits >> (8 * i)));
+  unsigned char bytes[8];
+  for (int i = 0; i < width; i++) bytes[i] = (unsigned char)(bits >> (8 * i));
+  out.insert(out.end(), bytes, bytes + width);
 }
 
 void appendValue(std::vector<unsigned char> &out, const ServedVariable &v, double value) {

@@ -11,6 +11,7 @@ namespace {
 
 struct Session {
   int fd;
+  WireReader &in;
   const ServerConfig &config;
   int number;
   std::map<int32_t, std::vector<unsigned char>> selections;  // by set number
@@ -40,7 +41,7 @@ bool sendVariables(Session &s) {
 
 bool storeSelection(Session &s, const WireHeader &h) {
   std::vector<unsigned char> selection;
-  if (!readFrame(s.fd, selection)) return false;
+  if (!readFrame(s.in, selection)) return false;
   s.selections[h.param] = selection;
   return true;
 }
@@ -53,6 +54,7 @@ bool sendData(Session &s, const WireHeader &h) {
   bool any = false;
   if (found != s.selections.end()) {
     const std::vector<unsigned char> &selected = found->second;
+    payload.reserve(8 * selected.size());
     for (size_t i = 0; i < selected.size() && i < vars.size(); i++) {
       if (!selected[i]) continue;
       if (!any) s.replies++;
@@ -61,8 +63,9 @@ bool sendData(Session &s, const WireHeader &h) {
     }
   }
   if (!any) return writeFrame(s.fd, encodeHeader(WIRE_NO_DATA, h.param, 0));
-  if (!writeFrame(s.fd, encodeHeader(WIRE_DATA, h.param, (uint32_t)payload.size()))) return false;
-  return payload.empty() || writeFrame(s.fd, payload);
+  std::vector<unsigned char> header = encodeHeader(WIRE_DATA, h.param, (uint32_t)payload.size());
+  if (payload.empty()) return writeFrame(s.fd, header);
+  return writeFrames(s.fd, header, payload);
 }
 
 bool answer(Session &s, const WireHeader &h) {
@@ -87,11 +90,14 @@ bool answer(Session &s, const WireHeader &h) {
 }  // namespace
 
 void serveClient(int fd, const ServerConfig &config, int clientNumber) {
-  Session s = {fd, config, clientNumber, {}, 0};
+  WireReader *in = new WireReader();
+  in->fd = fd;
+  Session s = {fd, *in, config, clientNumber, {}, 0};
   if (config.verbose) fprintf(stderr, "qon_datalog_server: client %d connected\n", clientNumber);
   std::vector<unsigned char> frame;
-  while (readFrame(fd, frame) && answer(s, decodeHeader(frame))) {
+  while (readFrame(*in, frame) && answer(s, decodeHeader(frame))) {
   }
   close(fd);
+  delete in;
   if (config.verbose) fprintf(stderr, "qon_datalog_server: client %d gone\n", clientNumber);
 }

@@ -1,6 +1,7 @@
 #include "server_wire.h"
 
 #include <errno.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,13 +13,29 @@ uint32_t getLE32(const unsigned char *p) {
   return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-static bool readAll(int fd, unsigned char *buffer, size_t length) {
+// What was read ahead goes out first; a short rest reads ahead as much as
+// the client has sent (one recv for a whole request), a long one goes
+// straight to the caller's buffer.
+static bool readAll(WireReader &in, unsigned char *buffer, size_t length) {
   size_t got = 0;
   while (got < length) {
-    ssize_t n = recv(fd, buffer + got, length - got, 0);
+    if (in.start < in.end) {
+      size_t n = in.end - in.start < length - got ? in.end - in.start : length - got;
+      memcpy(buffer + got, in.ahead + in.start, n);
+      in.start += n;
+      got += n;
+      continue;
+    }
+    bool direct = length - got >= sizeof in.ahead;
+    ssize_t n = direct ? recv(in.fd, buffer + got, length - got, 0) : recv(in.fd, in.ahead, sizeof in.ahead, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    got += (size_t)n;
+    if (direct) {
+      got += (size_t)n;
+    } else {
+      in.start = 0;
+      in.end = (size_t)n;
+    }
   }
   return true;
 }
@@ -34,13 +51,13 @@ static bool writeAll(int fd, const unsigned char *data, size_t length) {
   return true;
 }
 
-bool readFrame(int fd, std::vector<unsigned char> &payload) {
+bool readFrame(WireReader &in, std::vector<unsigned char> &payload) {
   unsigned char field[4];
-  if (!readAll(fd, field, 4)) return false;
+  if (!readAll(in, field, 4)) return false;
   uint32_t length = getLE32(field);
   if (length > WIRE_MAX_FRAME) return false;
   payload.resize(length);
-  return length == 0 || readAll(fd, payload.data(), length);
+  return length == 0 || readAll(in, payload.data(), length);
 }
 
 bool writeFrame(int fd, const unsigned char *data, uint32_t length) {
@@ -49,6 +66,16 @@ bool writeFrame(int fd, const unsigned char *data, uint32_t length) {
   putLE32(frame, length);
   frame.insert(frame.end(), data, data + length);
   return writeAll(fd, frame.data(), frame.size());
+}
+
+bool writeFrames(int fd, const std::vector<unsigned char> &first, const std::vector<unsigned char> &second) {
+  std::vector<unsigned char> frames;
+  frames.reserve(8 + first.size() + second.size());
+  putLE32(frames, (uint32_t)first.size());
+  frames.insert(frames.end(), first.begin(), first.end());
+  putLE32(frames, (uint32_t)second.size());
+  frames.insert(frames.end(), second.begin(), second.end());
+  return writeAll(fd, frames.data(), frames.size());
 }
 
 bool writeFrame(int fd, const std::vector<unsigned char> &payload) {

@@ -2,6 +2,7 @@
 // The data-log server's side of the wire: length-prefixed frames and the
 // little-endian fields of the 24-byte message header.
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -30,10 +31,22 @@ struct WireHeader {
 void putLE32(std::vector<unsigned char> &out, uint32_t value);
 uint32_t getLE32(const unsigned char *p);
 
+// The receiving side of a connection, with the bytes read ahead of the
+// frame in hand.
+struct WireReader {
+  int fd;
+  unsigned char ahead[4096];
+  size_t start;
+  size_t end;
+};
+
 // Reads one whole frame: false when the peer closed, broke off or sent a
 // frame above WIRE_MAX_FRAME.
-bool readFrame(int fd, std::vector<unsigned char> &payload);
+bool readFrame(WireReader &in, std::vector<unsigned char> &payload);
 bool writeFrame(int fd, const unsigned char *data, uint32_t length);
+// Two frames in one send, so that a reply reaches the client as one
+// segment rather than a header that wakes it and a payload it waits for.
+bool writeFrames(int fd, const std::vector<unsigned char> &first, const std::vector<unsigned char> &second);
 bool writeFrame(int fd, const std::vector<unsigned char> &payload);
 
 // A header frame shorter than 24 bytes reads as if padded with zeros.
