@@ -79,6 +79,12 @@ bool TCPSocket::connect(const HostAddress *server) {
   return false;
 }
 
+void TCPSocket::attach(intptr_t connected) {
+  if (!state) return;
+  closeHandle(&state->connHandle);
+  state->connHandle = (qon_socket_t)connected;
+}
+
 int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
   if (length <= 0) return 0;
   qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
