@@ -124,6 +124,10 @@ void PipeReceiveTextData(Pipe *pipe, const char *text) {
   const char *p = text;
   for (int i = 0; i < pipe->rx_var_count; i++) {
     while (*p == ' ') p++;
+    // Numbers missing at the end leave their variables as they are; a
+    // header that announced millions of variables must not cost millions
+    // of steps per short packet.
+    if (!*p) break;
     if (pipe->rx_vars[i]) {
       double value;
       const char *q = p;
