@@ -1,10 +1,16 @@
 # Entry points: make test, make demo, make bench; make package.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+# Seconds per fuzz target; FUZZ_RUNS, when set, also ends each run after
+# that many executions.
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 0
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap build test unit-asan demo bench package clean
+.PHONY: all bootstrap build test unit-asan test-sanitize fuzz demo bench package clean
 
 all: build
 
@@ -24,6 +30,24 @@ unit-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
+# The libraries, tools and the four modules under the address and
+# undefined-behaviour sanitizers: the unit tests, then the Octave-level
+# tests with the sanitizer runtimes preloaded into Octave.
+test-sanitize: bootstrap
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
+	@./tests/sanitize/octave_tests.sh $(SANITIZE_BUILD) $(JOBS)
+
+# Each fuzz target of tests/fuzz for FUZZ_SECONDS, built with clang,
+# libFuzzer and the sanitizers in its own build folder.
+fuzz:
+	@./cmake/bootstrap.sh --fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQON_FUZZ=ON -DQON_BUILD_MODULES=OFF -DQON_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS)
+
 demo: build
 	@./examples/demo.sh $(BUILD)
 
@@ -38,4 +62,4 @@ package:
 	@./package/make_package.sh $(BUILD)/package
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

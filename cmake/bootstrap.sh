@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only when
 # some are missing. Quiet and quick when everything is already there.
-#   cmake/bootstrap.sh [--bench]
+#   cmake/bootstrap.sh [--bench | --fuzz]
 # --bench also installs the Octave packages that the benchmarks compare
 # against (TCP from Octave code); make test never asks for them.
+# --fuzz also installs clang and its sanitizer and libFuzzer runtimes, for
+# make fuzz only.
 set -euo pipefail
 
 packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
@@ -12,6 +14,9 @@ packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
 packages+=(gnuplot-nox fonts-freefont-otf)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(octave-sockets octave-instrument-control)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -44,6 +44,14 @@ int DataLogClient::connect() {
   return 1;
 }
 
+void DataLogClient::attach(FramedTCPSocket *connected) {
+  if (socket) {
+    socket->close();
+    delete socket;
+  }
+  socket = connected;
+}
+
 int DataLogClient::sendRequest(DataLogMessage &message, const unsigned char *payload) {
   if (!socket) return 0;
   unsigned char header[DATALOG_HEADER_SIZE];

@@ -34,6 +34,9 @@ class DataLogClient {
 
   // 1 when connected, 0 on failure (the reason is logged).
   int connect();
+  // Talks over `connected` instead of a connection of its own making and
+  // owns it from then on (the tests hand it one end of a socket pair).
+  void attach(FramedTCPSocket *connected);
   int sendSetup();
   // Bytes received (length fields included) on success, 0 or less on failure.
   int requestVariables();

@@ -112,6 +112,12 @@ static int receiveSome(TCPSocketState *state, qon_socket_t handle, char *buffer,
   return takeAhead(state, buffer, length);
 }
 
+void TCPSocket::attach(intptr_t connected) {
+  if (!state) return;
+  closeConnection(state);
+  state->connHandle = (qon_socket_t)connected;
+}
+
 int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
   if (length <= 0) return 0;
   qon_socket_t handle = state ? state->connHandle : NO_HANDLE;

@@ -3,6 +3,8 @@
 // `open` makes a bound local socket (the listening one for `accept`);
 // `connect` makes the connected socket that `receive` and `send` use.
 
+#include <stdint.h>
+
 #include "socket.h"
 
 struct TCPSocketState;
@@ -26,6 +28,11 @@ class TCPSocket : public Socket {
   // plain TCPSocket (owned by the caller); none when the local socket cannot
   // listen or accept at all.
   virtual TCPSocket *accept(HostAddress *peer);
+
+  // Makes `connected`, a connection made elsewhere (one end of a socket
+  // pair in the tests), this socket's connection; a connection held
+  // before is closed.
+  void attach(intptr_t connected);
 
   // The port the local socket is bound to, or -1; lets a caller that opened
   // port 0 tell its peers where to connect.

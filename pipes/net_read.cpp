@@ -1,5 +1,7 @@
 // The frame reader: takes from the socket only what has already arrived,
 // keeps it in the ring, and hands out one frame body at a time.
+#include <string.h>
+
 #include "logger.h"
 #include "net_socket.h"
 #include "network.h"
@@ -101,7 +103,7 @@ int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
     if (run > nb->count) run = nb->count;
     if (run > nb->frame_left) run = nb->frame_left;
     if (run > capacity - copied) run = capacity - copied;
-    for (int i = 0; i < run; i++) out[copied + i] = nb->ring[nb->read_pos + i];
+    memcpy(out + copied, nb->ring + nb->read_pos, (size_t)run);
     copied += run;
     advance(&nb->read_pos, run);
     nb->count -= run;

@@ -65,6 +65,12 @@ typedef struct Pipe {
 Pipe *PipeConnect(int port, const char *hostspec, PipeLookupFn lookup_variable,
                   PipeEventFn on_event, PipeRequestFn on_request, int user_data);
 
+// A pipe over a socket that is connected already (one end of a socket pair
+// in the tests); the pipe owns the socket from then on. None when memory
+// cannot be had, and the socket is then still the caller's.
+Pipe *PipeAttach(int socket, PipeLookupFn lookup_variable, PipeEventFn on_event,
+                 PipeRequestFn on_request, int user_data);
+
 // Splits a host specification into the host (copied into `host`, `size`
 // bytes) and the port: "host,N" gives 2050 + N, otherwise *port is kept.
 // -1 when the host text does not fit.

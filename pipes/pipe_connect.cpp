@@ -56,6 +56,16 @@ int PipeParseHost(const char *hostspec, int *port, char *host, int size) {
   return 0;
 }
 
+static void pipe_attach(Pipe *p, int socket, PipeLookupFn lookup_variable, PipeEventFn on_event,
+                        PipeRequestFn on_request, int user_data) {
+  p->socket = socket;
+  p->lookup_variable = lookup_variable;
+  p->on_event = on_event;
+  p->on_request = on_request;
+  p->user_data = user_data;
+  p->flags |= PIPE_CONNECTING;
+}
+
 Pipe *PipeConnect(int port, const char *hostspec, PipeLookupFn lookup_variable,
                   PipeEventFn on_event, PipeRequestFn on_request, int user_data) {
   Pipe *p = pipe_create();
@@ -71,10 +81,14 @@ Pipe *PipeConnect(int port, const char *hostspec, PipeLookupFn lookup_variable,
     return NULL;
   }
   p->host = strdup(host);
-  p->lookup_variable = lookup_variable;
-  p->on_event = on_event;
-  p->on_request = on_request;
-  p->user_data = user_data;
-  p->flags |= PIPE_CONNECTING;
+  pipe_attach(p, p->socket, lookup_variable, on_event, on_request, user_data);
+  return p;
+}
+
+Pipe *PipeAttach(int socket, PipeLookupFn lookup_variable, PipeEventFn on_event,
+                 PipeRequestFn on_request, int user_data) {
+  Pipe *p = pipe_create();
+  if (!p) return NULL;
+  pipe_attach(p, socket, lookup_variable, on_event, on_request, user_data);
   return p;
 }

@@ -140,6 +140,10 @@ void PipeReceiveTextData(Pipe *pipe, const char *text) {
   int n = declared_values(pipe);
   for (int i = 0; i < n; i++) {
     while (*p == ' ') p++;
+    // Numbers missing at the end leave their variables as they are; a
+    // header that announced millions of variables must not cost millions
+    // of steps per short packet.
+    if (!*p) break;
     if (pipe->rx_vars[i]) {
       double value;
       const char *q = p;

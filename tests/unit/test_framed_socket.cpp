@@ -165,8 +165,13 @@ TEST(FramedSocket, SendToAClosedPeerFailsWithoutSignal) {
   Connected c;
   ASSERT_TRUE(c.go());
   c.peer.finish();  // the peer has closed its end
+  // The first sends may still be taken; the peer's reset, which makes the
+  // next one fail, can come late on a busy machine.
   int r = 14;
-  for (int i = 0; i < 100 && r > 0; i++) r = c.socket.send("0123456789", 10, NULL);
+  for (int i = 0; i < 2000 && r > 0; i++) {
+    r = c.socket.send("0123456789", 10, NULL);
+    if (r > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(r, 0);
 }
 

@@ -261,6 +261,10 @@ TEST_F(PipeTest, DeclaredVariablesReceiveData) {
   EXPECT_EQ(Poll(), 4);
   EXPECT_EQ(got.storage["a"], 7.25);
   EXPECT_EQ(got.storage["c"], 8);
+  peer.SendText(4, " 9.5  ");  // the text ends before c's number
+  EXPECT_EQ(Poll(), 4);
+  EXPECT_EQ(got.storage["a"], 9.5);
+  EXPECT_EQ(got.storage["c"], 8);
   peer.SendText(5, "c 11");
   EXPECT_EQ(Poll(), 5);
   EXPECT_EQ(got.storage["c"], 11);
