@@ -76,7 +76,9 @@ void check_pipe(const Pipe *p) {
   if (nb->frame_left < 0 || nb->frame_left > 65535) abort();
   // A refused header start leaves rx_declared as it was, with no variables.
   if (p->rx_var_count < 0 || p->rx_declared < 0) abort();
-  if (p->rx_var_count > 0 && !p->rx_vars) abort();
+  // The table grows as declarations arrive, never past the announced count.
+  if (p->rx_declared > 0 && !p->rx_vars) abort();
+  if (p->rx_declared > p->rx_vars_room || p->rx_vars_room > p->rx_var_count) abort();
 }
 
 bool send_all(int fd, const unsigned char *bytes, size_t n) {
