@@ -76,9 +76,10 @@ void check_pipe(const Pipe *p) {
   if (nb->frame_left < 0 || nb->frame_left > 65535) abort();
   // A refused header start leaves rx_declared as it was, with no variables.
   if (p->rx_var_count < 0 || p->rx_declared < 0) abort();
-  // The table grows as declarations arrive, never past the announced count.
+  // The table grows as declarations arrive; a refused header leaves it
+  // as it was, with no variables counted.
   if (p->rx_declared > 0 && !p->rx_vars) abort();
-  if (p->rx_declared > p->rx_vars_room || p->rx_vars_room > p->rx_var_count) abort();
+  if (p->rx_declared > p->rx_vars_room) abort();
 }
 
 bool send_all(int fd, const unsigned char *bytes, size_t n) {
