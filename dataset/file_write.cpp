@@ -157,6 +157,9 @@ bool writable(const DataFile *file, int layout) {
     const FileVariable *v = file->vars[i];
     if (!v->name[0] || strpbrk(v->name, " \t\r\n\v\f")) return false;
     if (layout == DATAFILE_ASCII_COLUMNS && IdentifierLength(v->name) != (int)strlen(v->name)) return false;
+    // Labels select variables regardless of case: a second name that
+    // differs from an earlier one only in case would read back as the first.
+    if (layout == DATAFILE_ASCII_COLUMNS && DataFileFindVariable(file, v->name) != i) return false;
     if (layout == DATAFILE_ASCII_ROWS && v->samples) {
       for (int f = 0; f < file->frames_read; f++) {
         if (!isfinite(v->samples[f])) return false;

@@ -23,15 +23,6 @@ bool same_text(const char *a, const char *b) {
   return strcmp(a, b) == 0;
 }
 
-// Names that differ only in case select the same variable through an ASCII
-// column label.
-bool has_case_twins(const DataFile *f) {
-  for (int i = 0; i < f->var_count; i++)
-    for (int j = i + 1; j < f->var_count; j++)
-      if (strcmp(f->vars[i]->key, f->vars[j]->key) == 0) return true;
-  return false;
-}
-
 void check_same(const DataFile *a, const DataFile *b) {
   if (a->var_count != b->var_count) abort();
   // Without variables the binary readers count the declared frames as read
@@ -73,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   char *text = NULL;
   size_t length = 0;
   FILE *out = open_memstream(&text, &length);
-  bool written = (layout != DATAFILE_ASCII_COLUMNS || !has_case_twins(first)) &&
-                 DataFileWrite(first, out, layout, scrambled) == 0;
+  // The writer refuses a record that a layout cannot carry.
+  bool written = DataFileWrite(first, out, layout, scrambled) == 0;
   fclose(out);
   if (written) {
     FILE *again = fmemopen(text, length, "rb");

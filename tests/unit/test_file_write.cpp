@@ -196,6 +196,21 @@ TEST(DataFileWrite, RefusesWhatALayoutCannotCarry) {
   }
 }
 
+TEST(DataFileWrite, ColumnLabelsMustDifferBeyondCase) {
+  for (int layout : {DATAFILE_ASCII_COLUMNS, DATAFILE_ASCII_ROWS, DATAFILE_BINARY_COLUMNS}) {
+    FilePtr f(DataFileCreate());
+    f->frames_read = 1;
+    DataFileAddVariable(f.get(), "knee", "rad", 0, 1, Buffer({1}));
+    DataFileAddVariable(f.get(), "KNEE", "rad", 0, 1, Buffer({2}));
+    char *text = NULL;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    EXPECT_EQ(layout == DATAFILE_ASCII_COLUMNS ? -1 : 0, DataFileWrite(f.get(), out, layout, 0)) << layout;
+    fclose(out);
+    free(text);
+  }
+}
+
 TEST(DataFileWrite, KeywordNamesStayLabels) {
   FilePtr f(DataFileCreate());
   f->frames_read = 1;
