@@ -7,22 +7,27 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   % instrument-control's tcpclient write (PEER_FRAMES frames each: they
   % are slow). The sides take turns in every round. After each stream the
   % acceptor's recording must hold every frame, so that a fast but lossy
-  % sender cannot win.
+  % sender cannot win. The acceptor takes frames in batches (--batch-us),
+  % as a program that reads once per display refresh does; an extra line
+  % gives qon_sendpipe against an acceptor that waits in poll for every
+  % frame, which each send then pays to wake.
   rand ("seed", 11);
   x = rand (vars, frames) * 100 - 50;
   names = char (arrayfun (@(k) sprintf ("v%02d", k), 1:vars, "uniformoutput", false));
   peers = {"sockets", "instrument-control"};
   have = cellfun (@try_load, peers);
-  us = NaN (repeats, 4);
+  batch = 1000;
+  us = NaN (repeats, 5);
   for r = 1:repeats
     us(r, 1) = empty_calls (x);
-    us(r, 2) = qon_calls (bin, names, x);
+    us(r, 2) = qon_calls (bin, names, x, batch);
     if (have(1))
-      us(r, 3) = peer_calls (bin, names, x(:, 1:peer_frames), @sockets_peer);
+      us(r, 3) = peer_calls (bin, names, x(:, 1:peer_frames), @sockets_peer, batch);
     end
     if (have(2))
-      us(r, 4) = peer_calls (bin, names, x(:, 1:peer_frames), @tcpclient_peer);
+      us(r, 4) = peer_calls (bin, names, x(:, 1:peer_frames), @tcpclient_peer, batch);
     end
+    us(r, 5) = qon_calls (bin, names, x, 0);
   end
   printf ("%d frames x %d variables (peers %d frames), %d rounds; time per call\n", frames, vars, peer_frames, repeats);
   s = @(name, k) struct ("name", name, "samples", us(:, k), "unit", "us");
@@ -37,6 +42,7 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
       printf ("fig 4  %s: peer unavailable (Debian package octave-%s)\n", peers{k}, peers{k});
     end
   end
+  bench_line ("extra  qon_sendpipe 200, polling acceptor, time / empty", s ("qon", 5), s ("empty", 1), m(5) / m(1), "-", true);
 end
 
 function ok = try_load (name)
@@ -56,8 +62,8 @@ function t = empty_calls (x)
   t = toc () / columns (x) * 1e6;
 end
 
-function t = qon_calls (bin, names, x)
-  acc = start_acceptor (bin);
+function t = qon_calls (bin, names, x, batch)
+  acc = start_acceptor (bin, batch);
   qon_sendpipe (100, sprintf ("127.0.0.1,%d", acc.port - 2050), "bench", "qon", names);
   tic ();
   for k = 1:columns (x)
@@ -68,9 +74,9 @@ function t = qon_calls (bin, names, x)
   check_recording (acc, x);
 end
 
-function t = peer_calls (bin, names, x, peer)
+function t = peer_calls (bin, names, x, peer, batch)
   % The peer's own header, then the timed data packets.
-  acc = start_acceptor (bin);
+  acc = start_acceptor (bin, batch);
   [put, done] = peer (acc.port);
   put (text_frame (1, sprintf ("bench peer %d 0", rows (names))));
   for k = 1:rows (names)
@@ -110,7 +116,7 @@ function f = text_frame (type, text)
   f = [uint8([bitshift(numel (body), -8), bitand(numel (body), 255)]), body];
 end
 
-function acc = start_acceptor (bin)
+function acc = start_acceptor (bin, batch)
   % The acceptor records what it receives and ends with its one pipe.
   acc.dir = tempname ();
   mkdir (acc.dir);
@@ -118,7 +124,8 @@ function acc = start_acceptor (bin)
   portfile = fullfile (acc.dir, "port");
   [acc.in, acc.out, acc.pid] = popen2 (fullfile (bin, "qon_acceptor"), ...
       {"--port", "0", "--port-file", portfile, "--trace", "/dev/null", ...
-       "--record", acc.record, "--exit-after-pipes", "1", "--timeout", "300", "--no-stdin"});
+       "--record", acc.record, "--exit-after-pipes", "1", "--timeout", "300", "--no-stdin", ...
+       "--batch-us", sprintf("%d", batch)});
   for k = 1:2000
     if (exist (portfile, "file") && ! isempty (fileread (portfile)))
       break;

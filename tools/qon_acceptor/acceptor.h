@@ -23,6 +23,7 @@ struct AcceptorOptions {
   std::vector<Trigger> triggers;
   int exit_after_pipes = 0;  // 0: serve until told to quit
   double timeout_seconds = 0;  // 0: no limit
+  int batch_us = 0;            // pause after taking frames; 0: none
   bool read_stdin = true;
 };
 

@@ -33,6 +33,9 @@ static const char usage[] =
     "  --close-after N     send the close message after the Nth data packet\n"
     "  --exit-after-pipes N  end once N pipes have ended\n"
     "  --timeout SECONDS   end after SECONDS at the latest\n"
+    "  --batch-us N        after taking what has arrived, pause N microseconds so\n"
+    "                      that frames are taken in batches, as a program that\n"
+    "                      reads once per display refresh would (default 0)\n"
     "  --no-stdin          do not read commands from standard input\n"
     "Commands on standard input, one a line, to every open pipe or, with a\n"
     "leading @N, to pipe N: \"request TEXT\", \"event TEXT\", \"close\"; \"quit\" ends.\n"
@@ -87,6 +90,8 @@ static bool parse_options(int argc, char **argv, AcceptorOptions *o) {
       o->exit_after_pipes = atoi(v);
     else if (a == "--timeout")
       o->timeout_seconds = atof(v);
+    else if (a == "--batch-us")
+      o->batch_us = atoi(v);
     else
       return false;
   }
@@ -238,11 +243,15 @@ int Acceptor::Run() {
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
     if (fds[0].revents & POLLIN) AcceptOne();
     if (watch_stdin && fds[1].revents) ReadStdin();
+    bool took = false;
     for (size_t i = 0; i < polled.size(); i++) {
       if (!fds[first_pipe + i].revents) continue;
       polled[i]->OnReadable();
+      took = true;
       if (polled[i]->finished()) ended_++;
     }
+    // A sender whose peer waits in poll pays for waking it on every frame.
+    if (took && options_.batch_us > 0) usleep((useconds_t)options_.batch_us);
     if (options_.exit_after_pipes > 0 && ended_ >= options_.exit_after_pipes) break;
   }
   EndAll();
