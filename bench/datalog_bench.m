@@ -14,7 +14,7 @@ function datalog_bench (bin, gets, vars, peer_gets, repeats)
   specs = arrayfun (@(k) sprintf ("v%02d:float:%g", k, values(k)), 1:vars, "uniformoutput", false);
   request = 4 + 24;                       % one header frame
   reply = (4 + 24) + (4 + 4 * vars);      % a header frame, then the floats
-  have_peer = try_load ("instrument-control");
+  have_peer = bench_have_package ("instrument-control");
   [pid, host] = start_server (bin, specs);
   unwind_protect
     connect_client (host, vars);
@@ -34,20 +34,11 @@ function datalog_bench (bin, gets, vars, peer_gets, repeats)
   printf ("%d gets of %d selected floats (request %d bytes, reply %d bytes), %d rounds; time per get\n", ...
           gets, vars, request, reply, repeats);
   s = @(name, k) struct ("name", name, "samples", us(:, k), "unit", "us");
-  m = median (us);
+  m = median (us, 1);
   bench_line ("fig 5  datalog_client get, time / C++ loopback floor", s ("qon", 1), s ("floor", 2), m(1) / m(2), "<= 2", m(1) / m(2) <= 2);
   bench_line ("extra  datalog library get without Octave, time / floor", s ("library", 4), s ("floor", 2), m(4) / m(2), "-", true);
   if (have_peer)
     bench_line ("extra  datalog_client get, speed-up over tcpclient", s ("qon", 1), s ("tcpclient", 3), m(3) / m(1), "-", true);
-  end
-end
-
-function ok = try_load (name)
-  try
-    pkg ("load", name);
-    ok = true;
-  catch
-    ok = false;
   end
 end
 

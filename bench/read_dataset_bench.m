@@ -23,7 +23,7 @@ function read_dataset_bench (tool, folder, frames, vars, repeats, growth_repeats
   check_values (f, frames, vars);
 
   s = @(name, k) struct ("name", name, "samples", t(:, k), "unit", "s");
-  m = median (t);
+  m = median (t, 1);
   bench_line ("fig 1  ascii rows, speed-up over dlmread", s ("qon", 2), s ("dlmread", 1), m(1) / m(2), ">= 15", m(1) / m(2) >= 15);
   bench_line ("fig 1  ascii columns, speed-up over dlmread", s ("qon", 3), s ("dlmread", 1), m(1) / m(3), ">= 15", m(1) / m(3) >= 15);
   bench_line ("fig 2  binary columns, time / fread", s ("qon", 5), s ("fread", 4), m(5) / m(4), "<= 1.0", m(5) / m(4) <= 1);

@@ -15,7 +15,7 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   x = rand (vars, frames) * 100 - 50;
   names = char (arrayfun (@(k) sprintf ("v%02d", k), 1:vars, "uniformoutput", false));
   peers = {"sockets", "instrument-control"};
-  have = cellfun (@try_load, peers);
+  have = cellfun (@bench_have_package, peers);
   batch = 1000;
   us = NaN (repeats, 5);
   for r = 1:repeats
@@ -31,7 +31,7 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   end
   printf ("%d frames x %d variables (peers %d frames), %d rounds; time per call\n", frames, vars, peer_frames, repeats);
   s = @(name, k) struct ("name", name, "samples", us(:, k), "unit", "us");
-  m = median (us);
+  m = median (us, 1);
   bench_line ("fig 4  qon_sendpipe 200, time / empty MEX call", s ("qon", 2), s ("empty", 1), m(2) / m(1), "<= 3", m(2) / m(1) <= 3);
   for k = 1:2
     if (have(k))
@@ -43,15 +43,6 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
     end
   end
   bench_line ("extra  qon_sendpipe 200, polling acceptor, time / empty", s ("qon", 5), s ("empty", 1), m(5) / m(1), "-", true);
-end
-
-function ok = try_load (name)
-  try
-    pkg ("load", name);
-    ok = true;
-  catch
-    ok = false;
-  end
 end
 
 function t = empty_calls (x)
