@@ -127,15 +127,24 @@ int DatasetOpenPipe(Dataset *dataset, const char *hostspec, int send_all, PipeEv
     DatasetClosePipe(dataset);
     return -1;
   }
-  // A failed header start leaves the pipe failed; the next send or poll
-  // reports the loss.
+  // A header that could not go out whole (the acceptor took nothing within
+  // the time-out, the user interrupted, the connection broke) is a failed
+  // open: the pipe would be of no use.
   send_header(dataset);
+  if (pipe->flags & PIPE_FAILED) {
+    DatasetClosePipe(dataset);
+    return -1;
+  }
   return 0;
 }
 
-// Polls until nothing complete is left. A lost pipe is already released by
-// the poll, so only the tables remain to free.
+// Polls until every message that had arrived by the drain's first read is
+// handled, or nothing complete is left. What arrives meanwhile waits for
+// the next drain, so a peer that floods the pipe cannot hold the call. A
+// lost pipe is already released by the poll, so only the tables remain to
+// free.
 static int drain(Dataset *dataset) {
+  int64_t due = -1;
   for (;;) {
     int r = PipePoll(dataset->pipe);
     if (r == 0) return 0;
@@ -144,6 +153,9 @@ static int drain(Dataset *dataset) {
       DatasetClosePipe(dataset);
       return -1;
     }
+    const NetBuf *net = dataset->pipe->net;
+    if (due < 0) due = net->arrived;
+    if (net->handed >= due) return 0;
   }
 }
 

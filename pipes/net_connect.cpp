@@ -45,14 +45,25 @@ static void set_options(int s) {
             __FILE__, __LINE__, strerror(errno));
 }
 
-static struct hostent *resolve(const char *host) {
-  struct hostent *entry = NULL;
+// The host's IPv4 address in network order into *address: 0, or -1 when
+// the host cannot be mapped. A dotted address is taken as it stands: its
+// reverse lookup would give the same address back, after a wait on the
+// name service that nothing bounds.
+static int resolve(const char *host, struct in_addr *address) {
   // inet_addr's result type differs between the socket libraries; the
   // address itself is 32 bits in network order everywhere.
-  uint32_t address = (uint32_t)inet_addr(host);
-  if (address != (uint32_t)INADDR_NONE) entry = gethostbyaddr((const char *)&address, 4, AF_INET);
-  if (!entry) entry = gethostbyname(host);
-  return entry;
+  uint32_t dotted = (uint32_t)inet_addr(host);
+  if (dotted != (uint32_t)INADDR_NONE) {
+    memcpy(address, &dotted, 4);
+    return 0;
+  }
+  struct hostent *entry = gethostbyname(host);
+  if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0]) return -1;
+  size_t length = (size_t)entry->h_length < sizeof *address ? (size_t)entry->h_length
+                                                             : sizeof *address;
+  memset(address, 0, sizeof *address);
+  memcpy(address, entry->h_addr_list[0], length);
+  return 0;
 }
 
 int connectNet(const char *host, int port) {
@@ -60,21 +71,26 @@ int connectNet(const char *host, int port) {
   if (s < 0) return -1;
   set_options(s);
 
-  struct hostent *entry = resolve(host);
-  if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0]) {
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  if (resolve(host, &address.sin_addr) != 0) {
     log_message(LOG_ERROR, "libqonpipes: Unable to map hostname (%s)\n", host);
     net_close(s);
     return -1;
   }
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  size_t length = (size_t)entry->h_length < sizeof address.sin_addr ? (size_t)entry->h_length
-                                                                     : sizeof address.sin_addr;
-  memcpy(&address.sin_addr, entry->h_addr_list[0], length);
   address.sin_port = htons((unsigned short)port);
 
-  if (connect(s, (struct sockaddr *)&address, sizeof address) != 0) {
+  // The socket stays non-blocking: every later wait on it is one of the
+  // network layer's own.
+  PeerDeadline deadline = PeerDeadlineStart();
+  int r = PeerWaitConnect(s, (struct sockaddr *)&address, sizeof address, &deadline);
+  if (r != PEER_WAIT_READY) {
+    if (r == PEER_WAIT_TIMED_OUT)
+      log_message(LOG_ERROR,
+                  "libqonpipes: no answer to the connection request for %g s; "
+                  "the connection is given up.\n",
+                  PeerWaitTimeout());
     net_close(s);
     return -1;
   }

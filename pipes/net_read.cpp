@@ -8,14 +8,17 @@
 
 int wait_read(int socket, void *buffer, int size) {
   if (size == 0) return 0;
+  NetWait wait;
+  net_wait_begin(&wait);
   for (;;) {
-    int r = (int)recv(socket, (char *)buffer, (size_t)size, 0);
+    int r = (int)recv(socket, (char *)buffer, (size_t)size, NET_DONTWAIT);
     if (r > 0) return r;
     if (r == 0) {
       log_message(LOG_ERROR, "libqonpipes: read returned 0 in wait_read()\n");
       return 0;
     }
     if (!net_would_block()) return -1;
+    if (net_wait(&wait, socket, PEER_WAIT_READ, "the peer sent no bytes") != 0) return -1;
   }
 }
 
@@ -35,6 +38,11 @@ static void advance(int *pos, int by) {
   if (*pos >= NET_RING_SIZE) *pos -= NET_RING_SIZE;
 }
 
+static void took(NetBuf *nb, int r) {
+  nb->count += r;
+  nb->received += r;
+}
+
 // Moves up to `ready` bytes into the free space of the ring. -1 on failure.
 static int fill_ring(NetBuf *nb, int socket, int ready) {
   int free_space = NET_RING_SIZE - nb->count;
@@ -46,27 +54,28 @@ static int fill_ring(NetBuf *nb, int socket, int ready) {
     int r = wait_read(socket, nb->ring + nb->write_pos, wanted < tail ? wanted : tail);
     if (r < 0) return -1;
     nb->write_pos += r;
-    nb->count += r;
+    took(nb, r);
     if (nb->write_pos == NET_RING_SIZE) {
       nb->write_pos = 0;
       if (r < wanted) {
         int r2 = wait_read(socket, nb->ring, wanted - r);
         if (r2 < 0) return -1;
         nb->write_pos += r2;
-        nb->count += r2;
+        took(nb, r2);
       }
     }
   } else {
     int r = wait_read(socket, nb->ring + nb->write_pos, wanted);
     if (r < 0) return -1;
     nb->write_pos += r;
-    nb->count += r;
+    took(nb, r);
   }
   return 0;
 }
 
 int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
   int ready = ready_bytes(socket);
+  nb->arrived = nb->received + ready;
   if (nb->count == 0 && ready == 0) return -2;
   if (ready > 0 && fill_ring(nb, socket, ready) < 0) return -1;
 
@@ -76,6 +85,7 @@ int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
     int low = nb->ring[(nb->read_pos + 1) % NET_RING_SIZE];
     nb->frame_left = high * 256 + low;
     nb->count -= 2;
+    nb->handed += 2;
     advance(&nb->read_pos, 2);
   }
   if (nb->frame_left == 0) return 0;
@@ -84,7 +94,7 @@ int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
   int copied = 0;
   while (nb->frame_left > 0 && copied < capacity) {
     if (nb->count <= 0) {
-      // The body has begun, so the rest is waited for.
+      // The body has begun, so the rest is waited for, within the bound.
       int r = wait_read(socket, nb->ring, NET_RING_SIZE);
       if (r <= 0) {
         // Peer gone or receive failed inside a body: hand out nothing that
@@ -95,6 +105,7 @@ int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
         return -1;
       }
       nb->count = r;
+      nb->received += r;
       nb->write_pos = r == NET_RING_SIZE ? 0 : r;
       nb->read_pos = 0;
     }
@@ -109,5 +120,6 @@ int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
     nb->count -= run;
     nb->frame_left -= run;
   }
+  nb->handed += copied;
   return copied;
 }

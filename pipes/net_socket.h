@@ -9,6 +9,8 @@ typedef int socklen_t;
 static inline int net_would_block(void) { return WSAGetLastError() == WSAEWOULDBLOCK; }
 #define NET_SEND_FLAGS 0
 #define NET_SEND_MORE 0
+// The sockets are non-blocking from their connect on.
+#define NET_DONTWAIT 0
 #else
 #include <arpa/inet.h>
 #include <errno.h>
@@ -35,4 +37,27 @@ static inline int net_would_block(void) { return errno == EWOULDBLOCK || errno =
 #else
 #define NET_SEND_MORE 0
 #endif
+// Every send and receive returns at once, whatever mode the socket is in
+// (a pipe may be given a blocking socket): a wait is always one of ours,
+// bounded and in slices.
+#define NET_DONTWAIT MSG_DONTWAIT
 #endif
+
+#include "peer_wait.h"
+
+// One wait of the network layer on its peer. The deadline starts at the
+// first wait and starts again after every step of progress, so that the
+// bound is on the peer's silence, not on the length of the exchange.
+typedef struct NetWait {
+  int started;
+  PeerDeadline deadline;
+} NetWait;
+
+static inline void net_wait_begin(NetWait *wait) { wait->started = 0; }
+static inline void net_wait_progress(NetWait *wait) { wait->started = 0; }
+
+// 0 once the socket is ready for `direction` (PEER_WAIT_READ or
+// PEER_WAIT_WRITE); -1 when the wait gives up: the time-out passed (which
+// is logged, `what` saying what did not happen), the host asked to
+// interrupt, or the wait itself failed.
+int net_wait(NetWait *wait, int socket, int direction, const char *what);

@@ -10,78 +10,98 @@
 #include <sys/uio.h>
 #endif
 
-// Sends every byte, retrying at once while the socket would block.
-static int send_all(int socket, const unsigned char *bytes, int length, int flags) {
-  int sent = 0;
-  while (sent < length) {
-    int r = (int)send(socket, (const char *)bytes + sent, (size_t)(length - sent), NET_SEND_FLAGS | flags);
-    if (r < 0) {
-      if (net_would_block()) continue;
-      return -1;
-    }
-    sent += r;
-  }
-  return 0;
+static const char *const no_room = "the peer took no bytes";
+
+// Where a frame being sent has got to: the header's two bytes, then the
+// body. `wait` is none for a frame that must not wait for room.
+typedef struct OutFrame {
+  const unsigned char *header;
+  const unsigned char *body;
+  int length;
+  int sent;  // bytes gone, header included
+  NetWait *wait;
+} OutFrame;
+
+// The bytes a would-block left unsent go when the peer has made room; a
+// peer that makes none within the time-out (or the host's interrupt)
+// ends the frame. 0 to try again, -1 to give up.
+static int wait_for_room(OutFrame *f, int socket) {
+  if (!net_would_block() || !f->wait) return -1;
+  return net_wait(f->wait, socket, PEER_WAIT_WRITE, no_room);
+}
+
+static void progress(OutFrame *f, int r) {
+  f->sent += r;
+  if (f->wait && r > 0) net_wait_progress(f->wait);
 }
 
 #ifndef _WIN32
 // Header and body in one system call: a frame costs one send, not two,
 // which is most of the time of a small data packet. The bytes on the wire
-// are the same. Returns the bytes sent, or -1; a short send leaves the rest
-// to the caller.
-static int send_together(int socket, const unsigned char *header, const unsigned char *body,
-                         int length) {
+// are the same.
+static int send_next(OutFrame *f, int socket) {
   struct iovec parts[2];
-  parts[0].iov_base = (void *)header;
-  parts[0].iov_len = 2;
-  parts[1].iov_base = (void *)body;
-  parts[1].iov_len = (size_t)length;
+  int n = 0;
+  if (f->sent < 2) {
+    parts[n].iov_base = (void *)(f->header + f->sent);
+    parts[n++].iov_len = (size_t)(2 - f->sent);
+  }
+  int done = f->sent > 2 ? f->sent - 2 : 0;
+  if (f->length > done) {
+    parts[n].iov_base = (void *)(f->body + done);
+    parts[n++].iov_len = (size_t)(f->length - done);
+  }
   struct msghdr message;
   memset(&message, 0, sizeof message);
   message.msg_iov = parts;
-  message.msg_iovlen = 2;
-  for (;;) {
-    int r = (int)sendmsg(socket, &message, NET_SEND_FLAGS);
-    if (r >= 0) return r;
-    if (!net_would_block()) return -1;
-  }
+  message.msg_iovlen = (size_t)n;
+  return (int)sendmsg(socket, &message, NET_SEND_FLAGS | NET_DONTWAIT);
+}
+#else
+static int send_next(OutFrame *f, int socket) {
+  if (f->sent < 2)
+    return (int)send(socket, (const char *)f->header + f->sent, 2 - f->sent,
+                     NET_SEND_FLAGS | NET_SEND_MORE);
+  int done = f->sent - 2;
+  return (int)send(socket, (const char *)f->body + done, f->length - done, NET_SEND_FLAGS);
 }
 #endif
 
-static int send_frame(int socket, const unsigned char *header, const unsigned char *body, int length) {
-  int sent = 0;
-#ifndef _WIN32
-  sent = send_together(socket, header, body, length);
-  if (sent < 0) {
-    log_message(LOG_NOTICE, "libqonpipes: WriteNetStream: header:\n");
-    return -1;
-  }
-#endif
-  if (sent < 2 && send_all(socket, header + sent, 2 - sent, NET_SEND_MORE) != 0) {
-    log_message(LOG_NOTICE, "libqonpipes: WriteNetStream: header:\n");
-    return -1;
-  }
-  int done = sent > 2 ? sent - 2 : 0;
-  if (send_all(socket, body + done, length - done, 0) != 0) {
-    log_message(LOG_NOTICE, "libqonpipes: WriteNetStream: data:\n");
-    return -1;
+// 0 when every byte of the frame has gone, -1 otherwise.
+static int send_frame(OutFrame *f, int socket) {
+  int total = 2 + (f->length > 0 ? f->length : 0);
+  while (f->sent < total) {
+    int r = send_next(f, socket);
+    if (r >= 0) {
+      progress(f, r);
+    } else if (wait_for_room(f, socket) != 0) {
+      log_message(LOG_NOTICE, f->sent < 2 ? "libqonpipes: WriteNetStream: header:\n"
+                                          : "libqonpipes: WriteNetStream: data:\n");
+      return -1;
+    }
   }
   return 0;
 }
 
-int WriteNetStream(NetBuf *netbuf, int socket, const void *bytes, int length) {
-  (void)netbuf;
+static int write_frame(int socket, const void *bytes, int length, NetWait *wait) {
   unsigned char header[2];
   header[0] = (unsigned char)((length >> 8) & 0xff);
   header[1] = (unsigned char)(length & 0xff);
-  if (length <= 0) {
-    if (send_all(socket, header, 2, 0) != 0) {
-      log_message(LOG_NOTICE, "libqonpipes: WriteNetStream: header:\n");
-      return -1;
-    }
-    return length;
-  }
-  return send_frame(socket, header, (const unsigned char *)bytes, length) == 0 ? length : -1;
+  OutFrame f = {header, (const unsigned char *)bytes, length, 0, wait};
+  if (send_frame(&f, socket) != 0) return -1;
+  return length;
+}
+
+int WriteNetStream(NetBuf *netbuf, int socket, const void *bytes, int length) {
+  (void)netbuf;
+  NetWait wait;
+  net_wait_begin(&wait);
+  return write_frame(socket, bytes, length, &wait);
+}
+
+int WriteNetStreamNow(NetBuf *netbuf, int socket, const void *bytes, int length) {
+  (void)netbuf;
+  return write_frame(socket, bytes, length, NULL);
 }
 
 int WriteNetFormattedV(NetBuf *netbuf, int socket, const char *format, va_list args) {

@@ -11,6 +11,9 @@ NetBuf *createNetBuf(void) {
   netbuf->read_pos = 0;
   netbuf->write_pos = 0;
   netbuf->frame_left = 0;
+  netbuf->received = 0;
+  netbuf->handed = 0;
+  netbuf->arrived = 0;
   netbuf->text = (char *)malloc(NET_TEXT_SIZE);
   if (!netbuf->text) {
     printf("\n ERROR: createNetBuf(), couldn't allocate buffer memory\n");

@@ -2,8 +2,14 @@
 // Network layer of the pipe library: TCP connections with the library's
 // socket options, and messages carried over the byte stream as frames of a
 // 2-byte big-endian body length followed by the body.
+//
+// Every wait on the peer (connecting, room to send, the rest of a frame
+// that has begun) runs in short slices with the module's time-out as its
+// bound on the peer's silence, and gives up at the host's interrupt
+// request (support/peer_wait.h). A wait that gives up fails its call.
 
 #include <stdarg.h>
+#include <stdint.h>
 
 enum {
   NET_RING_SIZE = 32767,   // usable bytes of the receive ring
@@ -18,6 +24,13 @@ typedef struct NetBuf {
   int read_pos;    // next byte to hand out
   int write_pos;   // where the next received byte goes
   int frame_left;  // body bytes of the current frame still to hand out; 0: a header is due
+  // Running totals, so that a reader can tell when it has handed out all
+  // that had arrived at some point: bytes taken into the ring, bytes
+  // handed out (length headers included), and the bytes that had arrived
+  // by the last read (those taken plus those the socket held).
+  int64_t received;
+  int64_t handed;
+  int64_t arrived;
   char *text;      // NET_TEXT_SIZE bytes, owned
   unsigned char ring[NET_RING_SIZE];
 } NetBuf;
@@ -28,12 +41,19 @@ int netCleanup(void);
 NetBuf *createNetBuf(void);
 int destroyNetBuf(NetBuf *netbuf);
 
-// A connected, blocking socket, or -1.
+// A connected socket, or -1 (also when no connection came within the
+// time-out, or the host asked to interrupt). The socket is non-blocking.
 int connectNet(const char *host, int port);
 void closeNet(int socket);
 
-// L when the whole frame has gone out, -1 on failure.
+// L when the whole frame has gone out, -1 on failure. Waits for room while
+// the peer takes bytes; a failure may leave part of the frame sent, so the
+// stream is out of step after it.
 int WriteNetStream(NetBuf *netbuf, int socket, const void *bytes, int length);
+// The same without waiting for room: what the socket does not take at once
+// is not sent (-1). For a message on the way out, which must not hold the
+// caller.
+int WriteNetStreamNow(NetBuf *netbuf, int socket, const void *bytes, int length);
 // Prints the text into the NetBuf's text buffer and sends it with its
 // terminating zero as one frame. 0 when sent; -1 when the text does not fit
 // the buffer (nothing is sent) or the send fails.
@@ -42,7 +62,10 @@ int WriteNetFormatted(NetBuf *netbuf, int socket, const char *format, ...)
 int WriteNetFormattedV(NetBuf *netbuf, int socket, const char *format, va_list args);
 
 // Body bytes delivered (> 0), 0 for an empty frame, -1 on a receive failure
-// (or the peer closing inside a body), -2 when no body can be delivered yet.
+// (or the peer closing inside a body, or a wait for the rest of a body that
+// gave up), -2 when no body can be delivered yet. A frame that has not
+// begun is never waited for.
 int ReadNetStream(NetBuf *netbuf, int socket, void *dest, int capacity);
-// Bytes received (> 0); 0 when size is 0 or the peer has closed; -1 on failure.
+// Bytes received (> 0), waiting for the first of them; 0 when size is 0 or
+// the peer has closed; -1 on failure or when the wait gave up.
 int wait_read(int socket, void *buffer, int size);

@@ -22,7 +22,7 @@ enum {
 
 enum {
   PIPE_CONNECTING = 1,  // this side connected; the record goes with the pipe
-  PIPE_FAILED = 2,      // a send failed; the next poll takes the pipe down
+  PIPE_FAILED = 2,      // a send failed or gave up; the next poll takes the pipe down
   PIPE_DOUBLE = 4       // variable storage holds doubles (clear: floats)
 };
 
@@ -66,8 +66,9 @@ Pipe *PipeConnect(int port, const char *hostspec, PipeLookupFn lookup_variable,
                   PipeEventFn on_event, PipeRequestFn on_request, int user_data);
 
 // A pipe over a socket that is connected already (one end of a socket pair
-// in the tests); the pipe owns the socket from then on. None when memory
-// cannot be had, and the socket is then still the caller's.
+// in the tests); the pipe owns the socket from then on and puts it into
+// non-blocking mode. None when memory cannot be had, and the socket is
+// then still the caller's.
 Pipe *PipeAttach(int socket, PipeLookupFn lookup_variable, PipeEventFn on_event,
                  PipeRequestFn on_request, int user_data);
 
@@ -77,6 +78,8 @@ Pipe *PipeAttach(int socket, PipeLookupFn lookup_variable, PipeEventFn on_event,
 int PipeParseHost(const char *hostspec, int *port, char *host, int size);
 
 // Tables are terminated by a none entry; storage is read as PIPE_DOUBLE says.
+// A message that cannot be sent fails the pipe and ends the header there:
+// -1 when it was the first, else 0 with PIPE_FAILED set.
 int PipeSendHeader(Pipe *pipe, const char *model, const char *individual,
                    const char *const *out_names, void *const *out_values,
                    const char *const *param_names, void *const *param_values);
@@ -90,8 +93,12 @@ int PipePoll(Pipe *pipe);
 void PipeClose(Pipe *pipe);
 
 // Releasing a pipe, used by the operations above; sends the close message
-// when the socket is still open.
+// when the socket is still open and takes it without waiting.
 void PipeTakeDown(Pipe *pipe);
+// After a failed send the stream is out of step: the socket is closed at
+// once (a close message now would be read as part of the broken frame)
+// and the pipe is failed, so that the next poll takes it down.
+void PipeLoseConnection(Pipe *pipe);
 
 // The handlers of received messages (text starts after the type byte and is
 // zero-terminated at the frame's end).

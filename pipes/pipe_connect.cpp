@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "logger.h"
+#include "peer_wait.h"
 #include "pipe.h"
 
 static Pipe *pipe_create(void) {
@@ -22,10 +23,19 @@ static Pipe *pipe_create(void) {
   return p;
 }
 
+void PipeLoseConnection(Pipe *pipe) {
+  closeNet(pipe->socket);
+  pipe->socket = -1;
+  pipe->flags |= PIPE_FAILED;
+}
+
 void PipeTakeDown(Pipe *pipe) {
   if (!pipe) return;
   if (pipe->socket >= 0) {
-    if (pipe->net) WriteNetFormatted(pipe->net, pipe->socket, "%c", PIPE_MSG_CLOSE);
+    // The close message goes if the socket takes it at once: a peer that
+    // reads nothing must not hold up the closing.
+    static const unsigned char close_message[2] = {PIPE_MSG_CLOSE, 0};
+    if (pipe->net) WriteNetStreamNow(pipe->net, pipe->socket, close_message, 2);
     closeNet(pipe->socket);
     pipe->socket = -1;
   }
@@ -89,6 +99,8 @@ Pipe *PipeAttach(int socket, PipeLookupFn lookup_variable, PipeEventFn on_event,
                  PipeRequestFn on_request, int user_data) {
   Pipe *p = pipe_create();
   if (!p) return NULL;
+  // Waits on the socket are the library's own, in slices.
+  PeerWaitNonBlocking(socket);
   pipe_attach(p, socket, lookup_variable, on_event, on_request, user_data);
   return p;
 }

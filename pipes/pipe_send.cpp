@@ -25,18 +25,21 @@ int PipeSendHeader(Pipe *pipe, const char *model, const char *individual,
   int n_param = table_length(param_names);
   if (WriteNetFormatted(pipe->net, pipe->socket, "%c%s %s %d %d", PIPE_MSG_HEADER, model,
                         individual, n_out, n_param) != 0) {
-    pipe->flags |= PIPE_FAILED;
+    PipeLoseConnection(pipe);
     return -1;
   }
-  // A broken connection shows at the next data packet.
-  for (int k = 0; k < n_out; k++)
-    WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VARIABLE, out_names[k],
-                      storage_value(pipe, out_values[k]));
-  for (int k = 0; k < n_param; k++)
-    WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VALUE, param_names[k],
-                      storage_value(pipe, param_values[k]));
-  WriteNetFormatted(pipe->net, pipe->socket, "%c", PIPE_MSG_HEADER_END);
   pipe->tx_var_count = n_out;
+  // The rest stops at the first message that cannot go, so that a peer
+  // that reads nothing costs one time-out, not one per variable.
+  int ok = 1;
+  for (int k = 0; ok && k < n_out; k++)
+    ok = WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VARIABLE, out_names[k],
+                           storage_value(pipe, out_values[k])) == 0;
+  for (int k = 0; ok && k < n_param; k++)
+    ok = WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VALUE, param_names[k],
+                           storage_value(pipe, param_values[k])) == 0;
+  if (ok) ok = WriteNetFormatted(pipe->net, pipe->socket, "%c", PIPE_MSG_HEADER_END) == 0;
+  if (!ok) PipeLoseConnection(pipe);
   return 0;
 }
 
@@ -85,9 +88,13 @@ int PipeSendData(Pipe *pipe, void *const *values) {
   else
     length = build_text(pipe, values);
   // A packet too large for the buffer fails like a broken send, so that
-  // the caller learns of it at the next poll.
-  if (length < 0 || WriteNetStream(pipe->net, pipe->socket, pipe->tx, length) < 0) {
+  // the caller learns of it at the next poll; nothing of it went out.
+  if (length < 0) {
     pipe->flags |= PIPE_FAILED;
+    return -1;
+  }
+  if (WriteNetStream(pipe->net, pipe->socket, pipe->tx, length) < 0) {
+    PipeLoseConnection(pipe);
     return -1;
   }
   return pipe->tx_var_count;
@@ -96,7 +103,7 @@ int PipeSendData(Pipe *pipe, void *const *values) {
 int PipeSendValue(Pipe *pipe, const char *name, double value) {
   if (!pipe || pipe->socket < 0) return -1;
   if (WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VALUE, name, value) != 0) {
-    pipe->flags |= PIPE_FAILED;
+    PipeLoseConnection(pipe);
     return -1;
   }
   return 0;
