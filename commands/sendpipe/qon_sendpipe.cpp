@@ -2,16 +2,33 @@
 // numbered slots, and hands out the remote function requests they send.
 #include <math.h>
 #include <limits.h>
+#include <string.h>
 
+#include "host_interrupt.h"
 #include "mex_host.h"
 #include "sendpipe_actions.h"
 #include "sendpipe_print.h"
+#if defined(QON_HOST_OCTAVE)
+#include "octave_interrupt.h"
+#endif
 
 namespace {
 
 void print_to_host(const char *text) { mexPrintf("%s", text); }
 
-void fail(int code) { mexErrMsgTxt(SendPipeErrorText(code)); }
+// A wait that Ctrl-C ended has already cleaned up and failed its action;
+// the host then ends the call as after any interrupt, not with the
+// action's error.
+void raise_pending_interrupt() {
+#if defined(QON_HOST_OCTAVE)
+  OctaveInterruptRaise();
+#endif
+}
+
+void fail(int code) {
+  raise_pending_interrupt();
+  mexErrMsgTxt(SendPipeErrorText(code));
+}
 
 void check(int code) {
   if (code != SENDPIPE_OK) fail(code);
@@ -80,6 +97,25 @@ void poll_pipes(int nlhs, mxArray *plhs[]) {
   if (room > 2) plhs[2] = mxCreateString(handed ? request.argument : "");
 }
 
+bool is_timeout_action(const mxArray *action) {
+  if (!mxIsChar(action)) return false;
+  MexText text(action);
+  return text.ok() && strcmp(text.get(), "timeout") == 0;
+}
+
+// t = qon_sendpipe('timeout') reads the time-out; old =
+// qon_sendpipe('timeout', seconds) sets it and gives the one it replaces.
+void timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+  double old = SendPipeTimeout();
+  if (nrhs > 1) {
+    const mxArray *a = prhs[1];
+    bool scalar = mxIsNumeric(a) && !mxIsComplex(a) && !mxIsSparse(a) &&
+                  mxGetNumberOfElements(a) == 1;
+    check(scalar ? SendPipeSetTimeout(mxGetScalar(a)) : SENDPIPE_BAD_TIMEOUT);
+  }
+  plhs[0] = mexScalar(old);
+}
+
 int action_of(double value) {
   double t = trunc(value);
   if (!(t >= INT_MIN && t <= INT_MAX)) return INT_MIN;
@@ -90,7 +126,14 @@ int action_of(double value) {
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   SendPipeSetPrinter(print_to_host);
+#if defined(QON_HOST_OCTAVE)
+  HostInterruptInstall(OctaveInterruptPending);
+#endif
   if (nrhs < 1) fail(SENDPIPE_NO_ACTION);
+  if (is_timeout_action(prhs[0])) {
+    timeout(nrhs, prhs, plhs);
+    return;
+  }
   double value = mxGetScalar(prhs[0]);
   switch (action_of(value)) {
     case SENDPIPE_OPEN:

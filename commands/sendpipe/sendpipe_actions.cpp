@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "dataset_pipe.h"
+#include "peer_wait.h"
 #include "sendpipe_print.h"
 #include "sendpipe_slots.h"
 
@@ -27,10 +28,13 @@ static const char *const error_texts[] = {
     "Error sending on pipe.",
     "Error polling on pipe.",
     "An unknown action was specified.",
+    "The time-out must be a positive number of seconds, or Inf.",
 };
+static_assert(sizeof error_texts / sizeof error_texts[0] == SENDPIPE_RESULT_COUNT,
+              "one text per result");
 
 const char *SendPipeErrorText(int code) {
-  if (code < 0 || code > SENDPIPE_UNKNOWN_ACTION) return "";
+  if (code < 0 || code >= SENDPIPE_RESULT_COUNT) return "";
   return error_texts[code];
 }
 
@@ -134,6 +138,12 @@ int SendPipePoll(RemoteRequest *request, int *handed) {
     *handed = 1;
   }
   return SENDPIPE_OK;
+}
+
+double SendPipeTimeout(void) { return PeerWaitTimeout(); }
+
+int SendPipeSetTimeout(double seconds) {
+  return PeerWaitSetTimeout(seconds) == 0 ? SENDPIPE_OK : SENDPIPE_BAD_TIMEOUT;
 }
 
 int SendPipeQuery(int slot) {

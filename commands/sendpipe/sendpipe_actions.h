@@ -22,7 +22,9 @@ enum SendPipeResult {
   SENDPIPE_NOT_OPEN,
   SENDPIPE_SEND_FAILED,
   SENDPIPE_POLL_FAILED,
-  SENDPIPE_UNKNOWN_ACTION
+  SENDPIPE_UNKNOWN_ACTION,
+  SENDPIPE_BAD_TIMEOUT,
+  SENDPIPE_RESULT_COUNT
 };
 
 enum {
@@ -53,6 +55,11 @@ void SendPipeClose(int slot);
 // Polls every open slot, then takes the oldest request into *request:
 // *handed is 1 when there was one (the "Forwarding" line is printed).
 int SendPipePoll(RemoteRequest *request, int *handed);
+// The bound of every wait on an acceptor: seconds of silence after which
+// a connect, a send or the rest of a message is given up; infinity waits
+// for ever. Setting takes a positive number or infinity.
+double SendPipeTimeout(void);
+int SendPipeSetTimeout(double seconds);
 // 1 when the slot has an open pipe.
 int SendPipeQuery(int slot);
 // 1 when the slot holds a dataset, with or without its pipe.
