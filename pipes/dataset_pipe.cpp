@@ -145,6 +145,7 @@ int DatasetOpenPipe(Dataset *dataset, const char *hostspec, int send_all, PipeEv
 // free.
 static int drain(Dataset *dataset) {
   int64_t due = -1;
+  dataset->pipe->net->query_due = 1;
   for (;;) {
     int r = PipePoll(dataset->pipe);
     if (r == 0) return 0;

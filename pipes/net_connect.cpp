@@ -28,6 +28,15 @@ void closeNet(int socket) {
   if (socket >= 0) net_close(socket);
 }
 
+void abortNet(int socket) {
+  if (socket < 0) return;
+  struct linger reset;
+  reset.l_onoff = 1;
+  reset.l_linger = 0;
+  setsockopt(socket, SOL_SOCKET, SO_LINGER, (const char *)&reset, sizeof reset);
+  net_close(socket);
+}
+
 static void set_options(int s) {
   int one = 1;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&one, sizeof one);

@@ -73,11 +73,32 @@ static int fill_ring(NetBuf *nb, int socket, int ready) {
   return 0;
 }
 
-int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
+// A whole frame, length header and body, waits in the ring.
+static int whole_frame_buffered(const NetBuf *nb) {
+  if (nb->frame_left != 0 || nb->count < 2) return 0;
+  int length = nb->ring[nb->read_pos] * 256 + nb->ring[(nb->read_pos + 1) % NET_RING_SIZE];
+  return nb->count >= 2 + length;
+}
+
+// Takes into the ring what the socket holds, and notes how much had
+// arrived. -1 on a receive failure; otherwise the bytes the socket held.
+static int take_arrived(NetBuf *nb, int socket) {
   int ready = ready_bytes(socket);
   nb->arrived = nb->received + ready;
-  if (nb->count == 0 && ready == 0) return -2;
+  nb->query_due = 0;
   if (ready > 0 && fill_ring(nb, socket, ready) < 0) return -1;
+  return ready;
+}
+
+int ReadNetStream(NetBuf *nb, int socket, void *dest, int capacity) {
+  // While a whole frame waits in the ring the socket is not asked: a peer
+  // that sends many small messages at once costs no system call per
+  // message.
+  if (nb->query_due || !whole_frame_buffered(nb)) {
+    int ready = take_arrived(nb, socket);
+    if (ready < 0) return -1;
+    if (nb->count == 0 && ready == 0) return -2;
+  }
 
   if (nb->frame_left == 0) {
     if (nb->count < 2) return -2;

@@ -27,10 +27,11 @@ typedef struct NetBuf {
   // Running totals, so that a reader can tell when it has handed out all
   // that had arrived at some point: bytes taken into the ring, bytes
   // handed out (length headers included), and the bytes that had arrived
-  // by the last read (those taken plus those the socket held).
+  // when a read last asked the socket (those taken plus those it held).
   int64_t received;
   int64_t handed;
   int64_t arrived;
+  int query_due;   // 1: the next read asks the socket, even with a whole frame in the ring
   char *text;      // NET_TEXT_SIZE bytes, owned
   unsigned char ring[NET_RING_SIZE];
 } NetBuf;
@@ -45,6 +46,10 @@ int destroyNetBuf(NetBuf *netbuf);
 // time-out, or the host asked to interrupt). The socket is non-blocking.
 int connectNet(const char *host, int port);
 void closeNet(int socket);
+// Closes with a reset: bytes not yet sent are dropped instead of being
+// held for a peer that may never read them, and the peer learns at once
+// that the connection is gone.
+void abortNet(int socket);
 
 // L when the whole frame has gone out, -1 on failure. Waits for room while
 // the peer takes bytes; a failure may leave part of the frame sent, so the

@@ -95,8 +95,8 @@ void PipeClose(Pipe *pipe);
 // Releasing a pipe, used by the operations above; sends the close message
 // when the socket is still open and takes it without waiting.
 void PipeTakeDown(Pipe *pipe);
-// After a failed send the stream is out of step: the socket is closed at
-// once (a close message now would be read as part of the broken frame)
+// After a failed send the stream is out of step: the connection is reset
+// at once (a close message now would be read as part of the broken frame)
 // and the pipe is failed, so that the next poll takes it down.
 void PipeLoseConnection(Pipe *pipe);
 

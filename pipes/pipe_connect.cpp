@@ -24,7 +24,7 @@ static Pipe *pipe_create(void) {
 }
 
 void PipeLoseConnection(Pipe *pipe) {
-  closeNet(pipe->socket);
+  abortNet(pipe->socket);
   pipe->socket = -1;
   pipe->flags |= PIPE_FAILED;
 }

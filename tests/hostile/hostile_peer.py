@@ -17,10 +17,12 @@ can wait for a step before it acts.
 import argparse
 import os
 import random
+import select
 import signal
 import socket
 import struct
 import sys
+import threading
 import time
 
 log_file = None
@@ -184,6 +186,103 @@ def acceptor_silent(conn):
             return
 
 
+def wait_sender_gone(conn):
+    """Waits, reading nothing, until the sender has closed or reset the
+    connection."""
+    watch = select.poll()
+    watch.register(conn, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+    while not watch.poll(1000):
+        pass
+
+
+def acceptor_never_read(conn):
+    # Takes the header, then reads nothing more: the sender's packets fill
+    # the socket buffers, and then its sends find no room.
+    if not read_pipe_header(conn):
+        return
+    log("reading no more")
+    wait_sender_gone(conn)
+
+
+def reading_in_background(conn):
+    """Reads (and drops) everything the sender sends, on a thread of its
+    own, so that the sender's packets always find room."""
+    thread = threading.Thread(target=drain_until_closed, args=(conn,), daemon=True)
+    thread.start()
+    return thread
+
+
+def acceptor_stall_mid_frame(conn):
+    if not read_pipe_header(conn):
+        return
+    # A frame that announces 16 body bytes, of which 5 come; the rest never
+    # does, and the connection stays open.
+    conn.sendall(struct.pack(">H", 16) + b"\x08part")
+    log("sent partial frame")
+    drain_until_closed(conn)
+
+
+def send_for_ever(conn, chunks):
+    """Sends the chunks CHUNKS gives, one after another, until the sender
+    goes away."""
+    reader = reading_in_background(conn)
+    try:
+        for chunk in chunks:
+            conn.sendall(chunk)
+    except OSError:
+        pass
+    reader.join()
+
+
+def flood_chunks():
+    # Thousands of messages of the ignored type, then one numbered request,
+    # again and again: far faster than a sender can take them.
+    ignored = pipe_frame(b"\x09\0") * 4096
+    n = 0
+    log("flooding")
+    while True:
+        n += 1
+        yield ignored + request("flood %d" % n)
+
+
+def garbage_chunks():
+    # Bytes at random (the same every run): frames of any length and type.
+    rng = random.Random(13)
+    log("sending garbage")
+    while True:
+        yield rng.randbytes(4096)
+
+
+def acceptor_flood(conn):
+    if read_pipe_header(conn):
+        send_for_ever(conn, flood_chunks())
+
+
+def acceptor_garbage(conn):
+    if read_pipe_header(conn):
+        send_for_ever(conn, garbage_chunks())
+
+
+def listen_no_accept():
+    """A listener whose backlog is full and which never accepts: a new
+    connection to it is never completed."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.bind(("127.0.0.1", 0))
+    s.listen(0)
+    fillers = []
+    for _ in range(16):
+        c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        c.setblocking(False)
+        c.connect_ex(s.getsockname())
+        _, done, _ = select.select([], [c], [], 0.5)
+        if not done:
+            c.close()
+            log("backlog full")
+            return s, fillers
+        fillers.append(c)
+    sys.exit("hostile_peer: the backlog never filled")
+
+
 # ---------------------------------------------------------------- data log
 
 MSG_REQUEST_VARS, MSG_VARS, MSG_SETUP, MSG_RECORD = 0, 1, 2, 4
@@ -327,6 +426,12 @@ ACCEPTOR_SCENARIOS = {
     "lone-header-byte": acceptor_lone_header_byte,
     "split-body": acceptor_split_body,
     "silent": acceptor_silent,
+    "never-read": acceptor_never_read,
+    "stall-mid-frame": acceptor_stall_mid_frame,
+    "flood": acceptor_flood,
+    "garbage": acceptor_garbage,
+    # Handled by main: connections are never completed.
+    "no-accept": None,
 }
 
 
@@ -371,11 +476,18 @@ def main():
     signal.signal(signal.SIGALRM, lambda *_: sys.exit(0))
     signal.alarm(int(args.lifetime))
     log_file = open(args.log, "w")
-    server = listen(args.role)
+    never_accept = args.role == "acceptor" and args.scenario == "no-accept"
+    if never_accept:
+        server, fillers = listen_no_accept()
+    else:
+        server = listen(args.role)
     address, port = server.getsockname()
     with open(args.ready + ".tmp", "w") as ready:
         ready.write("%s %d\n" % (address, port))
     os.rename(args.ready + ".tmp", args.ready)
+    if never_accept:
+        while True:
+            time.sleep(1)
 
     count = 0
     while True:
