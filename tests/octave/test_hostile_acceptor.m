@@ -27,6 +27,40 @@
 %!  error ("no request '%s' came; got %d", last, rows (requests));
 %!endfunction
 
+%!function [message, seconds] = failure (call, times)
+%!  ## Makes CALL up to TIMES times, until it fails; the error message and
+%!  ## the time the failing call took.
+%!  for k = 1:times
+%!    started = tic ();
+%!    try
+%!      call ();
+%!    catch err
+%!      seconds = toc (started);
+%!      message = err.message;
+%!      return;
+%!    end
+%!  end
+%!  error ("%s did not fail in %d calls", func2str (call), times);
+%!endfunction
+
+%!function seconds = slowest (call, times)
+%!  ## The longest of TIMES calls of CALL, each of which must succeed or
+%!  ## fail with "Error polling on pipe." (after which the others are not
+%!  ## made).
+%!  seconds = 0;
+%!  for k = 1:times
+%!    started = tic ();
+%!    try
+%!      evalc ("call ();");
+%!    catch err
+%!      assert (err.message, "qon_sendpipe: Error polling on pipe.");
+%!      seconds = max (seconds, toc (started));
+%!      return;
+%!    end
+%!    seconds = max (seconds, toc (started));
+%!  end
+%!endfunction
+
 %!function still_works (acc, value)
 %!  ## A fresh pipe to a well-behaved acceptor opens, sends and closes.
 %!  qon_sendpipe (100, acc.host, "M", "I", "v", 7);
@@ -141,4 +175,93 @@
 %!   qon_hostile_stop (lone);
 %!   qon_hostile_stop (split);
 %!   qon_hostile_stop (silent);
+%! end_unwind_protect
+
+%!test
+%! ## Peers that leave a wait unanswered: one that stops reading (its socket
+%! ## buffers fill, then no send finds room), one that stops in the middle
+%! ## of a frame, one whose backlog is full and never accepts. Each call
+%! ## gives up after the time-out with its documented error; a lost pipe
+%! ## keeps its slot until it is closed, a failed open leaves it free.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ();
+%! many = char (arrayfun (@(k) sprintf ("v%04d", k), 1:1000, "uniformoutput", false));
+%! x = (1:1000)';
+%! cases = {
+%!   "never-read",      "reading no more",    many, @(h) qon_sendpipe (200, x, 0),              100000, "Error sending on pipe."
+%!   "stall-mid-frame", "sent partial frame", "v",  @(h) qon_sendpipe (200, 1, 0),              1,      "Error sending on pipe."
+%!   "stall-mid-frame", "sent partial frame", "v",  @(h) qon_sendpipe (400),                    1,      "Error polling on pipe."
+%!   "no-accept",       "backlog full",       "",   @(h) qon_sendpipe (100, h, "M", "I", "v"), 1,      "Unable to open sendpipe."
+%! };
+%! unwind_protect
+%!   for k = 1:rows (cases)
+%!     [scenario, step, names, call, times, text] = cases{k, :};
+%!     peer = qon_hostile_start ("acceptor", scenario);
+%!     unwind_protect
+%!       if (! isempty (names))
+%!         qon_sendpipe (100, peer.host, "M", "I", names);
+%!       end
+%!       qon_acceptor_wait (peer, step);
+%!       assert (qon_sendpipe ("timeout", 1), 10);
+%!       [message, seconds] = failure (@() call (peer.host), times);
+%!       assert (message, ["qon_sendpipe: " text], scenario);
+%!       assert (seconds > 0.9 && seconds < 5, "%s: gave up after %.2f s", scenario, seconds);
+%!       assert (qon_sendpipe (500, 0), 0);
+%!       if (! isempty (names))
+%!         assert_error (@() qon_sendpipe (400), "Error polling on pipe.");
+%!         assert_error (@() qon_sendpipe (100, acc.host, "M", "I", "v"), "A send pipe is already open.");
+%!         qon_sendpipe (300, 0);
+%!       end
+%!       [flag, name, arg] = qon_sendpipe (400);
+%!       assert ({flag, name, arg}, {0, "", ""});
+%!       qon_sendpipe (150, acc.host, "M", "I", 0);
+%!       qon_sendpipe (300, 0);
+%!       still_works (acc, 200 + k);
+%!     unwind_protect_cleanup
+%!       qon_sendpipe_reset ();
+%!       qon_hostile_stop (peer);
+%!     end_unwind_protect
+%!   end
+%! unwind_protect_cleanup
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## Peers that never stop sending: a flood of messages (many of the
+%! ## ignored type, then a numbered request, over and over) and bytes at
+%! ## random. No call is held by what keeps arriving; the flood's requests
+%! ## come out in order, none missing; the session works on.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ();
+%! peer = qon_hostile_start ("acceptor", "flood");
+%! garbage = qon_hostile_start ("acceptor", "garbage");
+%! unwind_protect
+%!   qon_sendpipe (100, peer.host, "M", "I", "v", 0);
+%!   qon_acceptor_wait (peer, "flooding");
+%!   before = qon_vm_peak ();
+%!   assert (slowest (@() qon_sendpipe (200, 1, 0), 20) < 2);
+%!   assert (slowest (@() qon_sendpipe (400), 20) < 2);
+%!   assert (qon_vm_peak () - before < 512 * 1024);
+%!   got = poll_until ("flood");
+%!   for k = 1:30
+%!     evalc ("[flag, name, arg] = qon_sendpipe (400);");
+%!     got(end+1, :) = {name, arg};
+%!   end
+%!   assert (all (strcmp (got(:, 1), "flood")));
+%!   ## The twenty polls above handed out the first twenty.
+%!   assert (str2double (got(:, 2))', 21:51);
+%!   qon_sendpipe (300, 0);
+%!
+%!   qon_sendpipe (100, garbage.host, "M", "I", "v", 0);
+%!   qon_acceptor_wait (garbage, "sending garbage");
+%!   assert (slowest (@() qon_sendpipe (400), 20) < 2);
+%!   qon_sendpipe (300, 0);
+%!   while (qon_sendpipe (400))
+%!   end
+%!   still_works (acc, 300);
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_hostile_stop (peer);
+%!   qon_hostile_stop (garbage);
+%!   qon_acceptor_stop (acc);
 %! end_unwind_protect

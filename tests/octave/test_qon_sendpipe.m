@@ -54,6 +54,45 @@
 %! qon_sendpipe (300, 99);
 
 %!test
+%! ## The time-out of the waits on an acceptor: read, and set with the one
+%! ## it replaces given back; Inf waits for ever; anything but a positive
+%! ## real number is refused and the setting stays.
+%! qon_sendpipe_reset ();
+%! assert (qon_sendpipe ("timeout"), 10);
+%! assert (qon_sendpipe ("timeout", 2.5), 10);
+%! assert (qon_sendpipe ("timeout", Inf), 2.5);
+%! assert (qon_sendpipe ("timeout"), Inf);
+%! assert (qon_sendpipe ("timeout", int32 (3)), Inf);
+%! refused = {0, -1, -Inf, NaN, [], [1 2], "5", true, 1i, {1}, struct()};
+%! for k = 1:numel (refused)
+%!   assert_error (@() qon_sendpipe ("timeout", refused{k}), ...
+%!                 "The time-out must be a positive number of seconds, or Inf.");
+%! end
+%! assert (qon_sendpipe ("timeout"), 3);
+%! ## The bound is on the acceptor's silence: a short one does not end an
+%! ## exchange that goes on.
+%! acc = qon_acceptor_start ("--request-after", "1:one");
+%! unwind_protect
+%!   qon_sendpipe ("timeout", 0.05);
+%!   qon_sendpipe (100, acc.host, "M", "I", "v");
+%!   for k = 1:200
+%!     qon_sendpipe (200, k, 0);
+%!   end
+%!   qon_acceptor_wait (acc, "data 200 ");
+%!   flag = 0;
+%!   for k = 1:1000
+%!     evalc ("[flag, name] = qon_sendpipe (400);");
+%!     if (flag)
+%!       break;
+%!     end
+%!   end
+%!   assert ({flag, name}, {1, "one"});
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
 %! ## An unknown action prints its number as given (without a line end),
 %! ## then fails.
 %! assert_error (@() qon_sendpipe (-0.5), "An unknown action was specified.");
