@@ -2,6 +2,7 @@
 // A test peer on the loopback interface: listens on an ephemeral port,
 // accepts one connection and reads or writes raw bytes on it.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -74,6 +75,18 @@ class LoopbackPeer {
   }
   // Everything until the sender closes.
   std::vector<unsigned char> ReceiveAll() { return Receive((size_t)-1); }
+  // How the connection ended, reading and dropping what is still to come:
+  // 0 when the sender closed it, the receive error (ECONNRESET for a
+  // reset) otherwise, -1 when it had not ended within a few seconds.
+  int End() {
+    unsigned char buf[65536];
+    while (Readable(conn_)) {
+      ssize_t r = recv(conn_, buf, sizeof buf, 0);
+      if (r == 0) return 0;
+      if (r < 0) return errno;
+    }
+    return -1;
+  }
   void Hangup() {
     if (conn_ >= 0) close(conn_);
     conn_ = -1;

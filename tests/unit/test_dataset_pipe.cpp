@@ -2,11 +2,15 @@
 // losing the pipe and closing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataset_pipe.h"
 #include "loopback_peer.h"
+#include "peer_wait.h"
 
 namespace {
 
@@ -117,6 +121,50 @@ TEST_F(DatasetPipe, OneDrainHandsOverEveryQueuedRequest) {
   for (int i = 0; i < 100000 && requests.empty(); i++) ASSERT_EQ(DatasetPollPipe(dataset), 0);
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(requests, (std::vector<P>{{"one", "1"}, {"two", ""}, {"three", "a b"}}));
+}
+
+TEST_F(DatasetPipe, AFloodHoldsNoDrain) {
+  Open();
+  peer.Receive(27);
+  // The peer sends without pause: thousands of ignored messages, then a
+  // numbered request, again and again, until the pipe is closed.
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    std::vector<unsigned char> ignored;
+    for (int i = 0; i < 4096; i++) ignored.insert(ignored.end(), {0, 2, 9, 0});
+    for (int n = 1; !stop; n++) peer.Send(Concat({ignored, TextFrame(8, "flood " + std::to_string(n))}));
+  });
+  pollfd arrived{dataset->pipe->socket, POLLIN, 0};
+  bool came = poll(&arrived, 1, 5000) == 1;
+  double slowest = 0;
+  for (int k = 0; came && k < 20; k++) {
+    int64_t start = PeerWaitNowUs();
+    EXPECT_EQ(DatasetPollPipe(dataset), 0);
+    slowest = std::max(slowest, (PeerWaitNowUs() - start) / 1e6);
+  }
+  stop = true;
+  DatasetClosePipe(dataset);
+  flood.join();
+  ASSERT_TRUE(came);
+  EXPECT_LT(slowest, 2.0);
+  // Every request that was handled came in order, none missing.
+  ASSERT_FALSE(requests.empty());
+  for (size_t i = 0; i < requests.size(); i++)
+    EXPECT_EQ(requests[i], std::make_pair(std::string("flood"), std::to_string(i + 1)));
+}
+
+TEST_F(DatasetPipe, HeaderThatCannotGoFailsTheOpen) {
+  // Declarations that the socket buffers of a peer that reads nothing
+  // cannot hold.
+  std::vector<double> cells(8000);
+  for (int i = 0; i < 8000; i++)
+    DatasetAddNamedStream(dataset, (std::to_string(i) + std::string(100, 'n')).c_str(), &cells[i],
+                          STREAM_VALUE_DOUBLE);
+  PeerWaitSetTimeout(0.2);
+  EXPECT_EQ(DatasetOpenPipe(dataset, peer.hostspec().c_str(), 1, nullptr, OnRequest, 0), -1);
+  PeerWaitSetTimeout(PEER_WAIT_DEFAULT_SECONDS);
+  EXPECT_EQ(DatasetHasPipe(dataset), 0);
+  EXPECT_EQ(dataset->out_names, nullptr);
 }
 
 TEST_F(DatasetPipe, CloseFromThePeerLeavesNoPipe) {

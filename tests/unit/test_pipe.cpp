@@ -2,6 +2,8 @@
 // the messages its peer sends back.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <math.h>
 #include <string.h>
 #include <sys/ioctl.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "address_space.h"
+#include "peer_wait.h"
 #include "scoped_log_capture.h"
 #include "loopback_peer.h"
 #include "pipe.h"
@@ -318,6 +321,62 @@ TEST_F(PipeTest, CloseFromThePeerTakesThePipeDown) {
   EXPECT_EQ(Poll(), -1);
   pipe = nullptr;
   EXPECT_EQ(peer.ReceiveAll(), Bytes({0x00, 0x02, 0x7F, 0x00}));
+}
+
+TEST_F(PipeTest, SendThatGivesUpResetsTheConnection) {
+  // The peer reads nothing: the socket buffers fill, then a packet finds
+  // no room within the time-out.
+  PeerWaitSetTimeout(0.2);
+  pipe->packet_type = PIPE_MSG_DATA_FLOAT;
+  pipe->tx_var_count = 8000;
+  std::vector<float> v(8000, 1.0f);
+  std::vector<void *> values;
+  for (float &f : v) values.push_back(&f);
+  int sent = 0;
+  while (sent < 100000 && PipeSendData(pipe, values.data()) == 8000) sent++;
+  PeerWaitSetTimeout(PEER_WAIT_DEFAULT_SECONDS);
+  EXPECT_GT(sent, 0);
+  EXPECT_TRUE(pipe->flags & PIPE_FAILED);
+  EXPECT_EQ(pipe->socket, -1);
+  // Later sends fail at once; the next poll takes the pipe down.
+  EXPECT_EQ(PipeSendValue(pipe, "v", 1), -1);
+  EXPECT_EQ(PipePoll(pipe), -1);
+  pipe = nullptr;
+  // Bytes still unsent were dropped, not held for a peer that may never
+  // read them: the peer sees a reset.
+  EXPECT_EQ(peer.End(), ECONNRESET);
+}
+
+TEST_F(PipeTest, HeaderStopsAtTheFirstMessageThatCannotGo) {
+  // Some 8000 declarations of 100 characters each: more than the socket
+  // buffers hold for a peer that reads nothing.
+  std::vector<std::string> names;
+  for (int i = 0; i < 8000; i++) names.push_back(std::to_string(i) + std::string(100, 'n'));
+  std::vector<const char *> name_table;
+  for (const std::string &n : names) name_table.push_back(n.c_str());
+  name_table.push_back(nullptr);
+  double cell = 0;
+  std::vector<void *> values(names.size(), &cell);
+  values.push_back(nullptr);
+  PeerWaitSetTimeout(0.2);
+  int64_t start = PeerWaitNowUs();
+  EXPECT_EQ(PipeSendHeader(pipe, "M", "I", name_table.data(), values.data(), nullptr, nullptr), 0);
+  double took = (PeerWaitNowUs() - start) / 1e6;
+  PeerWaitSetTimeout(PEER_WAIT_DEFAULT_SECONDS);
+  EXPECT_TRUE(pipe->flags & PIPE_FAILED);
+  EXPECT_LT(took, 2.0);
+}
+
+TEST_F(PipeTest, CloseMessageDoesNotWaitForRoom) {
+  PeerWaitSetTimeout(INFINITY);
+  std::vector<unsigned char> body(32000, 'x');
+  while (WriteNetStreamNow(pipe->net, pipe->socket, body.data(), (int)body.size()) >= 0) {
+  }
+  int64_t start = PeerWaitNowUs();
+  PipeClose(pipe);
+  pipe = nullptr;
+  EXPECT_LT((PeerWaitNowUs() - start) / 1e6, 1.0);
+  PeerWaitSetTimeout(PEER_WAIT_DEFAULT_SECONDS);
 }
 
 TEST_F(PipeTest, FailedFlagTakesThePipeDownAtThePoll) {

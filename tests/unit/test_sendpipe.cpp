@@ -103,6 +103,48 @@ TEST_F(SendPipe, FailedOpenLeavesTheOtherSlotsInPlace) {
   EXPECT_EQ(SendPipeQuery(3), 0);
 }
 
+TEST_F(SendPipe, RenumberingAtTheTopSlot) {
+  LoopbackPeer peer;
+  std::string spec = peer.hostspec();
+  ASSERT_EQ(SendPipeOpenBroadcast(98, spec.c_str(), "M", "I"), SENDPIPE_OK);
+  ASSERT_EQ(SendPipeOpenBroadcast(99, spec.c_str(), "M", "I"), SENDPIPE_OK);
+  Dataset *top = sendpipe_slots[99].dataset;
+  double *top_values = sendpipe_slots[99].values;
+  // Closing slot 98 moves slot 99 down and leaves 99 free.
+  SendPipeClose(98);
+  EXPECT_EQ(sendpipe_slots[98].dataset, top);
+  EXPECT_EQ(sendpipe_slots[98].values, top_values);
+  EXPECT_FALSE(SlotInUse(99));
+  EXPECT_EQ(sendpipe_slots[99].values, nullptr);
+  EXPECT_EQ(SendPipeQuery(98), 1);
+  EXPECT_EQ(SendPipeQuery(99), 0);
+  // Slot 99 itself opens and closes; nothing below it moves.
+  ASSERT_EQ(SendPipeOpenBroadcast(99, spec.c_str(), "M", "I"), SENDPIPE_OK);
+  EXPECT_EQ(SendPipeQuery(99), 1);
+  SendPipeClose(99);
+  EXPECT_FALSE(SlotInUse(99));
+  EXPECT_EQ(sendpipe_slots[98].dataset, top);
+}
+
+TEST_F(SendPipe, TimeOutTakesPositiveSecondsOrInfinity) {
+  struct Case {
+    double seconds;
+    int result;
+    double after;
+  } cases[] = {{2.5, SENDPIPE_OK, 2.5},           {INFINITY, SENDPIPE_OK, INFINITY},
+               {0, SENDPIPE_BAD_TIMEOUT, INFINITY}, {-1, SENDPIPE_BAD_TIMEOUT, INFINITY},
+               {-INFINITY, SENDPIPE_BAD_TIMEOUT, INFINITY}, {NAN, SENDPIPE_BAD_TIMEOUT, INFINITY},
+               {1e-3, SENDPIPE_OK, 1e-3}};
+  EXPECT_EQ(SendPipeTimeout(), 10);
+  for (const Case &c : cases) {
+    EXPECT_EQ(SendPipeSetTimeout(c.seconds), c.result) << c.seconds;
+    EXPECT_EQ(SendPipeTimeout(), c.after) << c.seconds;
+  }
+  EXPECT_STREQ(SendPipeErrorText(SENDPIPE_BAD_TIMEOUT),
+               "The time-out must be a positive number of seconds, or Inf.");
+  SendPipeSetTimeout(10);
+}
+
 TEST_F(SendPipe, SendChecksTheSlotAndTheData) {
   LoopbackPeer peer;
   double data[3] = {1, 2, 3};
