@@ -24,6 +24,11 @@
 %       two empty texts when none is queued. One request per call.
 %   flag = qon_sendpipe(500 [, slot])
 %       FLAG is 1 when SLOT (default 0) has an open pipe, else 0.
+%   old = qon_sendpipe('timeout', seconds)
+%   t = qon_sendpipe('timeout')
+%       Sets, or reads, the time-out of every wait on an acceptor: a
+%       positive number of SECONDS, or Inf to wait for ever. The default
+%       is 10. Setting it gives back the time-out it replaces.
 %
 %   Errors end the call with a message that starts with 'qon_sendpipe: ':
 %     'A desired action is required.'         no arguments
@@ -47,6 +52,19 @@
 %                                             250 on a slot with more
 %                                             than one variable
 %     'Error polling on pipe.'                400: a pipe was lost
+%     'The time-out must be a positive number of seconds, or Inf.'
+%
+%   Waits: no call waits on an acceptor for ever. Connecting, sending
+%   while the acceptor takes no bytes, and waiting for the rest of a
+%   message that has begun to arrive give up once the acceptor has been
+%   silent for the time-out; a wait that gives up loses the pipe, and the
+%   call fails as for a lost pipe ('Unable to open sendpipe.' for 100 and
+%   150, 'Error sending on pipe.' for 200 and 250, 'Error polling on
+%   pipe.' for 400). Actions 200 and 400 take in what the acceptor had
+%   sent when the call began; what keeps arriving waits for the next
+%   call, so an acceptor that never stops sending holds no call. Ctrl-C
+%   ends a wait at once: the pipe is lost the same way and Octave's
+%   interrupt ends the call.
 %
 %   A slot whose pipe was lost (a failed send, or the acceptor closed it)
 %   stays in use without a pipe:
