@@ -77,7 +77,9 @@
 %   Limits: slot numbers outside 0 to 99 are refused. Variable names
 %   longer than 127 characters are cut to 127; names that are equal (after
 %   cutting) are refused. Remote function request names and arguments
-%   longer than 1023 characters are cut to 1023.
+%   longer than 1023 characters are cut to 1023. The queue of requests
+%   holds at most 64 MiB of them; requests that arrive while it is full
+%   are dropped (a line says so, once) until action 400 has taken some.
 %
 %   Example:
 %     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['knee'; 'heel']);

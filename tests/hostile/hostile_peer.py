@@ -245,6 +245,14 @@ def flood_chunks():
         yield ignored + request("flood %d" % n)
 
 
+def request_flood_chunks():
+    # Requests as short as a request can be, without end.
+    chunk = pipe_frame(b"\x08\0") * 16384
+    log("flooding requests")
+    while True:
+        yield chunk
+
+
 def garbage_chunks():
     # Bytes at random (the same every run): frames of any length and type.
     rng = random.Random(13)
@@ -256,6 +264,11 @@ def garbage_chunks():
 def acceptor_flood(conn):
     if read_pipe_header(conn):
         send_for_ever(conn, flood_chunks())
+
+
+def acceptor_request_flood(conn):
+    if read_pipe_header(conn):
+        send_for_ever(conn, request_flood_chunks())
 
 
 def acceptor_garbage(conn):
@@ -429,6 +442,7 @@ ACCEPTOR_SCENARIOS = {
     "never-read": acceptor_never_read,
     "stall-mid-frame": acceptor_stall_mid_frame,
     "flood": acceptor_flood,
+    "request-flood": acceptor_request_flood,
     "garbage": acceptor_garbage,
     # Handled by main: connections are never completed.
     "no-accept": None,
@@ -472,7 +486,8 @@ def main():
 
     # Started from Octave, the peer inherits a mask that blocks these.
     signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGTERM, signal.SIGALRM])
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    # At once, whatever threads a scenario runs.
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     signal.signal(signal.SIGALRM, lambda *_: sys.exit(0))
     signal.alarm(int(args.lifetime))
     log_file = open(args.log, "w")

@@ -266,3 +266,35 @@
 %!   qon_hostile_stop (garbage);
 %!   qon_acceptor_stop (acc);
 %! end_unwind_protect
+
+%!test
+%! ## A flood of the shortest requests there are: the queue keeps what
+%! ## arrived within its bound and says once that it drops the rest; the
+%! ## session's memory stays bounded.
+%! qon_sendpipe_reset ();
+%! peer = qon_hostile_start ("acceptor", "request-flood");
+%! unwind_protect
+%!   qon_sendpipe (100, peer.host, "M", "I", "v", 0);
+%!   qon_acceptor_wait (peer, "flooding requests");
+%!   before = qon_vm_peak ("VmRSS");
+%!   full = 0;
+%!   calls = 0;
+%!   while (calls < 200 && (full == 0 || calls < filled + 5))
+%!     said = evalc ("qon_sendpipe (200, 1, 0);");
+%!     calls++;
+%!     if (full == 0)
+%!       filled = calls;
+%!     end
+%!     full += numel (strfind (said, "Remote function request queue full"));
+%!   end
+%!   assert (full, 1);
+%!   assert (qon_vm_peak ("VmRSS") - before < 512 * 1024);
+%!   [flag, name, arg] = qon_sendpipe (400);
+%!   assert ({flag, name, arg}, {1, "", ""});
+%!   qon_sendpipe (300, 0);
+%! unwind_protect_cleanup
+%!   ## Handing out a million requests one by one would take long: a
+%!   ## fresh module has none.
+%!   clear qon_sendpipe;
+%!   qon_hostile_stop (peer);
+%! end_unwind_protect

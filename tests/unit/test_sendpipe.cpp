@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ namespace {
 
 std::string printed;
 void Capture(const char *text) { printed += text; }
+// Keeps only the lines that are not about a received request.
+void CaptureNotices(const char *text) {
+  if (strncmp(text, "Received ", 9) != 0) printed += text;
+}
 
 class SendPipe : public ::testing::Test {
  protected:
@@ -180,6 +185,34 @@ TEST_F(SendPipe, RequestsQueueOldestFirstAndAreCut) {
                      "Forwarding remote function request: " + longer.substr(0, 1023) + "\n");
   ASSERT_EQ(SendPipePoll(&r, &handed), SENDPIPE_OK);
   EXPECT_EQ(handed, 0);
+}
+
+TEST_F(SendPipe, RequestQueueHoldsWhatArrivedWithinItsBound) {
+  // Short requests cost their own bytes, not a fixed record each.
+  QueueRemoteRequest(0, "a", "");
+  size_t one = RemoteRequestBytes();
+  EXPECT_LT(one, 64u);
+  // A peer that floods requests fills the queue up to its bound; later
+  // ones are dropped, with one line that says so.
+  SendPipeSetPrinter(CaptureNotices);
+  printed.clear();
+  int queued = 1;
+  while (queued < 10000000 && QueueRemoteRequest(0, "a", "") == 0) queued++;
+  EXPECT_EQ(RemoteRequestCount(), queued);
+  EXPECT_LE(RemoteRequestBytes(), (size_t)REMOTE_QUEUE_BYTES);
+  EXPECT_GT(RemoteRequestBytes(), (size_t)REMOTE_QUEUE_BYTES - one);
+  EXPECT_EQ(QueueRemoteRequest(0, "b", ""), -1);
+  EXPECT_EQ(printed, "Remote function request queue full (" + std::to_string(queued) +
+                         " requests): later requests are dropped until action 400 takes some.\n");
+  // Taking one makes room for one; the oldest come out first.
+  RemoteRequest r;
+  ASSERT_EQ(TakeRemoteRequest(&r), 1);
+  EXPECT_STREQ(r.name, "a");
+  EXPECT_EQ(QueueRemoteRequest(0, "last", "x y"), 0);
+  EXPECT_EQ(RemoteRequestCount(), queued);
+  printed.clear();
+  ClearRemoteRequests();
+  EXPECT_EQ(RemoteRequestBytes(), 0u);
 }
 
 }  // namespace
