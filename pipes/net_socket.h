@@ -2,7 +2,9 @@
 // The few differences between Windows Sockets and BSD sockets that the
 // network layer meets.
 #ifdef _WIN32
-#include <winsock.h>
+// winsock2.h, not winsock.h: the waits (support/peer_wait.h) need it, and
+// the two cannot be included together.
+#include <winsock2.h>
 typedef int socklen_t;
 #define net_close closesocket
 #define net_ioctl ioctlsocket
