@@ -33,10 +33,13 @@ void PipeTakeDown(Pipe *pipe) {
   if (!pipe) return;
   if (pipe->socket >= 0) {
     // The close message goes if the socket takes it at once: a peer that
-    // reads nothing must not hold up the closing.
+    // reads nothing must not hold up the closing. Without it the
+    // connection is reset, so that no unsent bytes are kept for that peer.
     static const unsigned char close_message[2] = {PIPE_MSG_CLOSE, 0};
-    if (pipe->net) WriteNetStreamNow(pipe->net, pipe->socket, close_message, 2);
-    closeNet(pipe->socket);
+    if (pipe->net && WriteNetStreamNow(pipe->net, pipe->socket, close_message, 2) == 2)
+      closeNet(pipe->socket);
+    else
+      abortNet(pipe->socket);
     pipe->socket = -1;
   }
   free(pipe->rx_vars);

@@ -377,6 +377,8 @@ TEST_F(PipeTest, CloseMessageDoesNotWaitForRoom) {
   pipe = nullptr;
   EXPECT_LT((PeerWaitNowUs() - start) / 1e6, 1.0);
   PeerWaitSetTimeout(PEER_WAIT_DEFAULT_SECONDS);
+  // What could not go is not kept for the peer: it sees a reset.
+  EXPECT_EQ(peer.End(), ECONNRESET);
 }
 
 TEST_F(PipeTest, FailedFlagTakesThePipeDownAtThePoll) {
