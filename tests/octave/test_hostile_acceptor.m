@@ -182,9 +182,11 @@
 %! ## buffers fill, then no send finds room), one that stops in the middle
 %! ## of a frame, one whose backlog is full and never accepts. Each call
 %! ## gives up after the time-out with its documented error; a lost pipe
-%! ## keeps its slot until it is closed, a failed open leaves it free.
+%! ## keeps its slot until it is closed, a failed open leaves it free; no
+%! ## descriptor is left behind.
 %! qon_sendpipe_reset ();
 %! acc = qon_acceptor_start ();
+%! descriptors = numel (dir ("/proc/self/fd"));
 %! many = char (arrayfun (@(k) sprintf ("v%04d", k), 1:1000, "uniformoutput", false));
 %! x = (1:1000)';
 %! cases = {
@@ -223,6 +225,7 @@
 %!       qon_hostile_stop (peer);
 %!     end_unwind_protect
 %!   end
+%!   assert (numel (dir ("/proc/self/fd")), descriptors);
 %! unwind_protect_cleanup
 %!   qon_acceptor_stop (acc);
 %! end_unwind_protect
