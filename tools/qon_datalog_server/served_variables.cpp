@@ -7,15 +7,15 @@
 #include <string.h>
 
 #include "datafile.h"
+#include "tool_options.h"
 
 static bool parseType(const std::string &text, int32_t &type) {
   if (text == "float") type = SERVED_FLOAT;
   else if (text == "int") type = SERVED_INT;
   else if (text == "double") type = SERVED_DOUBLE;
   else {
-    char *end = NULL;
-    long code = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end) return false;
+    long long code;
+    if (!ReadInteger(text.c_str(), INT32_MIN, INT32_MAX, &code)) return false;
     type = (int32_t)code;
   }
   return true;
