@@ -1,5 +1,6 @@
 #include "served_variables.h"
 
+#include <errno.h>
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
@@ -7,15 +8,16 @@
 #include <string.h>
 
 #include "datafile.h"
-#include "tool_options.h"
 
 static bool parseType(const std::string &text, int32_t &type) {
   if (text == "float") type = SERVED_FLOAT;
   else if (text == "int") type = SERVED_INT;
   else if (text == "double") type = SERVED_DOUBLE;
   else {
-    long long code;
-    if (!ReadInteger(text.c_str(), INT32_MIN, INT32_MAX, &code)) return false;
+    char *end = NULL;
+    errno = 0;
+    long code = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno == ERANGE || code < INT32_MIN || code > INT32_MAX) return false;
     type = (int32_t)code;
   }
   return true;
