@@ -14,7 +14,6 @@ enum { UPPER_NAME_BUFFER = 256 };
 DataFile *DataFileCreate(void) {
   DataFile *file = (DataFile *)ZK_ALLOC(sizeof(DataFile));
   memset(file, 0, sizeof *file);
-  file->sun_data = 1;
   file->is_binary = 0;
   file->is_column = 1;
   file->dt = 0.008f;

@@ -36,7 +36,6 @@ typedef struct DataFile {
   char *source;
   char *model;
   char *individual;
-  int sun_data;
   int is_binary;
   int is_column;
   int header_begun;

@@ -82,7 +82,6 @@ TEST(AsciiColumns, ShortVariableIsExtendedWithItsLastValue) {
   EXPECT_EQ(3, c.var("b")->point_count);
   EXPECT_EQ(kNotEnoughB, c.err);
   EXPECT_EQ(3, c.f->out_mark);
-  EXPECT_EQ(1, c.f->sun_data);
 }
 
 TEST(AsciiColumns, SeparatorsAndBlocksThatContinue) {

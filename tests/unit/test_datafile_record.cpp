@@ -26,7 +26,6 @@ TEST(DataFileRecord, StartsWithTheDocumentedDefaults) {
   DataFile *f = r.f;
   EXPECT_EQ(nullptr, f->title);
   EXPECT_EQ(nullptr, f->model);
-  EXPECT_EQ(1, f->sun_data);
   EXPECT_EQ(0, f->is_binary);
   EXPECT_EQ(1, f->is_column);
   EXPECT_EQ(0, f->header_begun);
