@@ -19,6 +19,8 @@ DataFile *DataFileCreate(void) {
   file->dt = 0.008f;
   file->var_index = HT_hashtable_create(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
                                         string_cmpid, string_hashid);
+  file->var_names = HT_hashtable_create(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
+                                        string_cmpid, string_hashid);
   return file;
 }
 
@@ -58,6 +60,7 @@ FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *
   v->range_max = (float)range_max;
   v->samples = samples;
   int i = file->var_count;
+  v->position = i;
   file->vars[i] = v;
   file->var_keys[i] = v->key;
   file->var_data[i] = samples;
@@ -66,6 +69,7 @@ FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *
   file->var_keys[file->var_count] = NULL;
   file->var_data[file->var_count] = NULL;
   HT_hashtable_store(file->var_index, v->key, v);
+  HT_hashtable_store(file->var_names, v->name, v);
   return v;
 }
 
@@ -95,24 +99,25 @@ void DataFileAddComment(DataFile *file, char *text) {
   file->comments[file->comment_count++] = text;
 }
 
-int DataFileFindVariable(const DataFile *file, const char *name) {
-  if (file->var_count == 0) return -1;
-  char key[UPPER_NAME_BUFFER];
-  StreamCopyText(key, name, UPPER_NAME_BUFFER);
-  UpperCopy(key, key);
-  for (int i = 0; i < file->var_count; i++) {
-    if (strcmp(file->var_keys[i], key) == 0) return i;
-  }
-  return -1;
-}
-
-FileVariable *DataFileLookupVariable(DataFile *file, const char *name) {
+// Two names that differ only in case are two variables, each with its own
+// samples; a name in another case still finds its variable, as labels
+// written in capitals do.
+static FileVariable *named_variable(const DataFile *file, const char *name) {
   if (file->var_count == 0) return NULL;
+  FileVariable *v = (FileVariable *)HT_hashtable_lookup(file->var_names, name);
+  if (v) return v;
   char key[UPPER_NAME_BUFFER];
   StreamCopyText(key, name, UPPER_NAME_BUFFER);
   UpperCopy(key, key);
   return (FileVariable *)HT_hashtable_lookup(file->var_index, key);
 }
+
+int DataFileFindVariable(const DataFile *file, const char *name) {
+  FileVariable *v = named_variable(file, name);
+  return v ? v->position : -1;
+}
+
+FileVariable *DataFileLookupVariable(DataFile *file, const char *name) { return named_variable(file, name); }
 
 FileParam *DataFileLookupParam(DataFile *file, const char *name) {
   if (file->param_count == 0) return NULL;
@@ -156,11 +161,13 @@ void DataFileDestroy(DataFile *file) {
     FileVariable *v = file->vars[i];
     if (v->samples) ZK_FREE(v->samples);
     HT_hashtable_remove(file->var_index, v->key);
+    HT_hashtable_remove(file->var_names, v->name);
     ZK_FREE(v);
   }
   if (file->vars) ZK_FREE(file->vars);
   if (file->var_keys) ZK_FREE(file->var_keys);
   HT_hashtable_destroy(file->var_index);
+  HT_hashtable_destroy(file->var_names);
   for (int i = 0; i < file->param_count; i++) ZK_FREE(file->params[i]);
   if (file->param_keys) ZK_FREE(file->param_keys);
   if (file->params) ZK_FREE(file->params);

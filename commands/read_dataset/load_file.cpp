@@ -62,8 +62,8 @@ int DatasetLoadFile(Dataset *dataset, const char *path) {
       DatasetAddStream(dataset, s);
       StreamSetValue(s, 0.0f);
     }
-    // Names differing only in case share one entry of the file's index:
-    // the later declaration.
+    // The variable of exactly this name; a name declared twice gives one
+    // stream, with the samples of the later declaration.
     FileVariable *v = DataFileLookupVariable(file, name);
     if (fresh && v == file->vars[i] && v->samples && frames > 0) {
       take_samples(file, i, s, frames);

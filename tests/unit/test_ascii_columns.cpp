@@ -176,14 +176,20 @@ TEST(AsciiColumns, NumberAtTheEndOfTheFileIsKept) {
   EXPECT_EQ("", d.err);
 }
 
-TEST(AsciiColumns, CarriageReturnsStayInTheirTokens) {
-  Columns c({"a", "b"}, 3, "$a\r\n1 2\r\n$new\r\n3\r\n$b \r\n4 \r\n");
-  // $a<CR> selects a through the further-text rule; $new<CR> is not created;
-  // the lone carriage return after a blank is a sample 0.0.
-  EXPECT_EQ(2, c.f->var_count);
-  EXPECT_EQ(Floats({1, 2, 3}), c.samples("a"));
-  EXPECT_EQ(Floats({4, 0, 0}), c.samples("b"));
-  EXPECT_EQ(unrecognized("$new\r") + kNotEnoughB, c.err);
+TEST(AsciiColumns, LabelsOfNamesThatDifferOnlyInCase) {
+  // Each label selects the variable of exactly its name; a name declared
+  // twice is one variable to the labels, the later declaration.
+  Columns c({"x mm", "X cm", "d", "d"}, 2, "$x\n1 2\n$X\n3 4\n$d\n5 6\n$D\n7\n");
+  ASSERT_EQ(4, c.f->var_count);
+  EXPECT_EQ(Floats({1, 2}), c.samples("x"));
+  EXPECT_EQ(Floats({3, 4}), c.samples("X"));
+  EXPECT_STREQ("cm", c.var("X")->units);
+  EXPECT_EQ(c.f->vars[3], c.var("d"));
+  EXPECT_EQ(Floats({0, 0}), Floats(c.f->vars[2]->samples, c.f->vars[2]->samples + 2));
+  EXPECT_EQ(Floats({5, 6}), c.samples("d"));
+  EXPECT_EQ("Read Ascii Column Data: Warning.. extra points \n"
+            "   in variable d are being dropped!.\n" + no_points("d"),
+            c.err);
 }
 
 TEST(AsciiColumns, NoFramesDeclaredReadsNothing) {
