@@ -56,8 +56,8 @@ static int parse_number(const char *token, const char *end, float *out) {
     p++;
   }
   while (p < end && (*p == ' ' || *p == '\t')) p++;
-  if (*p == '+' || *p == '-' ||
-      (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F'))) {
+  // A second sign makes no number, as any other unreadable token.
+  if (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F')) {
     *out = sign * HUGE_VALF;
     return 3;
   }

@@ -149,8 +149,8 @@ TEST(AsciiColumns, DataBeforeTheFirstLabelAreDropped) {
 }
 
 TEST(AsciiColumns, WordsAndSpecialValuesAreSamples) {
-  Columns c({"a"}, 9, "$a\n1.5abc NaN inf -inf word nan INFINITY -- 3,5\n");
-  ASSERT_EQ(9, c.f->frames_read);
+  Columns c({"a"}, 10, "$a\n1.5abc NaN inf -inf word nan INFINITY -- 3,5 +-3\n");
+  ASSERT_EQ(10, c.f->frames_read);
   const float *s = c.var("a")->samples;
   EXPECT_EQ(0.0f, s[0]);
   EXPECT_TRUE(isnan(s[1]));
@@ -159,8 +159,9 @@ TEST(AsciiColumns, WordsAndSpecialValuesAreSamples) {
   EXPECT_EQ(0.0f, s[4]);
   EXPECT_EQ(0.0f, s[5]);
   EXPECT_EQ(INFINITY, s[6]);
-  EXPECT_EQ(-INFINITY, s[7]);
+  EXPECT_EQ(0.0f, s[7]);
   EXPECT_EQ(0.0f, s[8]);
+  EXPECT_EQ(0.0f, s[9]);
   EXPECT_EQ("", c.err);
 }
 
@@ -312,8 +313,15 @@ TEST(ParseAsciiNumber, ClassesAndValues) {
       {"\r", -2, 0},         {"", -2, 0},            {"word", -2, 0},     {".", -2, 0},
       {"-", -2, 0},          {"e5", -2, 0},          {"in", -2, 0},       {"nan", -2, 0},
       {"Nan", -2, 0},        {"inf", 3, INFINITY},   {"-inf", 3, -INFINITY},
-      {"+Inf", 3, INFINITY}, {"INFINITY", 3, INFINITY}, {"--", 3, -INFINITY},
-      {"+-", 3, INFINITY},   {"NaN", -1, 0},         {"nAN", -1, 0},      {"-NaN", -1, 0},
+      {"+Inf", 3, INFINITY}, {"INFINITY", 3, INFINITY}, {"- inf", 3, -INFINITY},
+      {"NaN", -1, 0},        {"nAN", -1, 0},         {"-NaN", -1, 0},
+      // Doubled signs make no number.
+      {"--", -2, 0},         {"+-", -2, 0},          {"+-3", -2, 0},      {"--1.5", -2, 0},
+      {"-+inf", -2, 0},      {"- -1", -2, 0},        {"++NaN", -2, 0},
+      // Twenty digits overflow a 64-bit integer: they are no exact small
+      // significand, whatever the wrapped value would be.
+      {"18446744073709551617", 1, 0x1p64f}, {"18446744073709551616.0", 1, 0x1p64f},
+      {"-1844674407370955161600e-2", 1, -0x1p64f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.token);
