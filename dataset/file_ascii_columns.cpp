@@ -214,8 +214,11 @@ struct ColumnReader {
   }
 };
 
-bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == ' '; }
-bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\f'; }
+// A carriage return parts tokens and ends a `$` line as a newline does, so
+// that lines ended by a carriage return and a newline read as lines ended
+// by a newline.
+bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' '; }
+bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\r' || c == '\f'; }
 
 }  // namespace
 
