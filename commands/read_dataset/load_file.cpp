@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "datafile.h"
+#include "file_open.h"
 
 // A new stream takes over the file variable's own buffer instead of a copy
 // of it, cut to the frames that were read.
@@ -22,7 +23,7 @@ static void take_samples(DataFile *file, int i, DataStream *s, int frames) {
 }
 
 int DatasetLoadFile(Dataset *dataset, const char *path) {
-  FILE *stream = fopen(path, "rb");
+  FILE *stream = DataFileOpen(path);
   if (!stream) return 0;
   DataFile *file = DataFileRead(stream);
   if (!file) {

@@ -1,10 +1,13 @@
 // The load sequence: a dataset file becomes the streams of a dataset.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -86,19 +89,52 @@ TEST(LoadFile, ClassifiesAngleStreams) {
   EXPECT_EQ(ANGLE_TRIPLE_PITCH, DatasetStreamAt(l.d, 3)->angle_kind);
 }
 
+namespace {
+
+void ExpectNewDataset(const Dataset *d) {
+  EXPECT_STREQ("", d->name);
+  EXPECT_STREQ("UNKNOWN", d->model);
+  EXPECT_STREQ("ANONYMOUS", d->individual);
+  EXPECT_STREQ("NEW", d->source);
+  EXPECT_FLOAT_EQ(0.033f, d->dt);
+  EXPECT_EQ(0, d->stream_count);
+  EXPECT_EQ(0, d->frame_count);
+}
+
+}  // namespace
+
 TEST(LoadFile, MissingFileOrRefusedHeaderLeavesTheDatasetUnchanged) {
   TempFile refused("no header here\n1 2 3\n");
-  for (const char *path : {"/nonexistent/dir/file.txt", refused.path()}) {
+  for (const char *path : {"/nonexistent/dir/file.txt", refused.path(), ""}) {
+    SCOPED_TRACE(path);
     Loaded l;
-    EXPECT_EQ(0, DatasetLoadFile(l.d, path)) << path;
-    EXPECT_STREQ("", l.d->name);
-    EXPECT_STREQ("UNKNOWN", l.d->model);
-    EXPECT_STREQ("ANONYMOUS", l.d->individual);
-    EXPECT_STREQ("NEW", l.d->source);
-    EXPECT_FLOAT_EQ(0.033f, l.d->dt);
-    EXPECT_EQ(0, l.d->stream_count);
-    EXPECT_EQ(0, l.d->frame_count);
+    EXPECT_EQ(0, DatasetLoadFile(l.d, path));
+    ExpectNewDataset(l.d);
   }
+}
+
+// A FIFO without a writer, a directory and a device that never ends are
+// refused as files that cannot be opened, at once.
+TEST(LoadFile, NoRegularFileIsRefusedWithoutWaiting) {
+  char dir[] = "/tmp/qon_load_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string fifo = std::string(dir) + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  for (const char *path : {fifo.c_str(), (const char *)dir, "/dev/zero"}) {
+    SCOPED_TRACE(path);
+    Loaded l;
+    std::future<int> loaded = std::async(std::launch::async, [&] { return DatasetLoadFile(l.d, path); });
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting after 5 s";
+      // A writer lets a reader that waits for one go on.
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(0, loaded.get());
+    ExpectNewDataset(l.d);
+  }
+  remove(fifo.c_str());
+  rmdir(dir);
 }
 
 TEST(LoadFile, TextsTheFileDoesNotGiveKeepTheirDefaults) {

@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "datafile_write.h"
 #include "dataset_info.h"
+#include "file_open.h"
 
 static const char usage[] =
     "usage: qon_dataset info FILE\n"
@@ -15,7 +16,7 @@ static const char usage[] =
     " [--scramble]\n";
 
 static DataFile *read_file(const char *path) {
-  FILE *in = fopen(path, "rb");
+  FILE *in = DataFileOpen(path);
   if (!in) {
     fprintf(stderr, "qon_dataset: cannot open %s\n", path);
     return NULL;
