@@ -19,8 +19,6 @@ DataFile *DataFileCreate(void) {
   file->dt = 0.008f;
   file->var_index = HT_hashtable_create(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
                                         string_cmpid, string_hashid);
-  file->var_names = HT_hashtable_create(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
-                                        string_cmpid, string_hashid);
   return file;
 }
 
@@ -35,6 +33,21 @@ static void *grow_table(void *table, long long count, size_t entry) {
 static long long first_var_capacity(int hint) {
   if (hint <= 0) return DATAFILE_LIST_STEP;
   return (long long)DATAFILE_LIST_STEP * (hint / DATAFILE_LIST_STEP + 1);
+}
+
+// Names are indexed as they are only once two variables share a key (their
+// names differ only in case, or a name is declared twice): until then the
+// key alone finds the variable of exactly a name, and a file pays nothing
+// for the second index.
+static void index_name(DataFile *file, FileVariable *v, bool shares_key) {
+  if (file->var_names) {
+    HT_hashtable_store(file->var_names, v->name, v);
+    return;
+  }
+  if (!shares_key) return;
+  file->var_names = HT_hashtable_create(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
+                                        string_cmpid, string_hashid);
+  for (int i = 0; i < file->var_count; i++) HT_hashtable_store(file->var_names, file->vars[i]->name, file->vars[i]);
 }
 
 FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *units,
@@ -68,8 +81,8 @@ FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *
   file->vars[file->var_count] = NULL;
   file->var_keys[file->var_count] = NULL;
   file->var_data[file->var_count] = NULL;
-  HT_hashtable_store(file->var_index, v->key, v);
-  HT_hashtable_store(file->var_names, v->name, v);
+  bool shares_key = HT_hashtable_store(file->var_index, v->key, v) != NULL;
+  index_name(file, v, shares_key);
   return v;
 }
 
@@ -104,8 +117,10 @@ void DataFileAddComment(DataFile *file, char *text) {
 // written in capitals do.
 static FileVariable *named_variable(const DataFile *file, const char *name) {
   if (file->var_count == 0) return NULL;
-  FileVariable *v = (FileVariable *)HT_hashtable_lookup(file->var_names, name);
-  if (v) return v;
+  if (file->var_names) {
+    FileVariable *v = (FileVariable *)HT_hashtable_lookup(file->var_names, name);
+    if (v) return v;
+  }
   char key[UPPER_NAME_BUFFER];
   StreamCopyText(key, name, UPPER_NAME_BUFFER);
   UpperCopy(key, key);
@@ -161,13 +176,13 @@ void DataFileDestroy(DataFile *file) {
     FileVariable *v = file->vars[i];
     if (v->samples) ZK_FREE(v->samples);
     HT_hashtable_remove(file->var_index, v->key);
-    HT_hashtable_remove(file->var_names, v->name);
+    if (file->var_names) HT_hashtable_remove(file->var_names, v->name);
     ZK_FREE(v);
   }
   if (file->vars) ZK_FREE(file->vars);
   if (file->var_keys) ZK_FREE(file->var_keys);
   HT_hashtable_destroy(file->var_index);
-  HT_hashtable_destroy(file->var_names);
+  if (file->var_names) HT_hashtable_destroy(file->var_names);
   for (int i = 0; i < file->param_count; i++) ZK_FREE(file->params[i]);
   if (file->param_keys) ZK_FREE(file->param_keys);
   if (file->params) ZK_FREE(file->params);

@@ -57,7 +57,8 @@ typedef struct DataFile {
   char **comments;
   float **var_data;  // each variable's sample buffer, parallel to vars
   HT_hashtable *var_index;  // upper-case name -> the later FileVariable of that key
-  HT_hashtable *var_names;  // name -> the later FileVariable of that very name
+  HT_hashtable *var_names;  // name -> the later FileVariable of that very name; made
+                            // only once two variables share a key
 } DataFile;
 
 DataFile *DataFileCreate(void);

@@ -106,15 +106,16 @@ TEST(DataFileRecord, HundredAndFirstVariableGrowsTheTablesTo200) {
 // differs from it only in case; of several it means alike, the later.
 TEST(DataFileRecord, LookupsPreferTheExactNameThenTheLaterDeclaration) {
   Record r;
-  const char *declared[] = {"x", "X", "a", "dup", "dup", "Ab", "AB"};
+  // The first names that share a key come after others.
+  const char *declared[] = {"a", "x", "dup", "X", "dup", "Ab", "AB"};
   for (const char *name : declared) DataFileAddVariable(r.f, name, "", 0, 0, nullptr);
   ASSERT_EQ(7, r.f->var_count);
-  EXPECT_STREQ("x", r.f->vars[0]->name);
-  EXPECT_STREQ("X", r.f->vars[1]->name);
+  EXPECT_STREQ("x", r.f->vars[1]->name);
+  EXPECT_STREQ("X", r.f->vars[3]->name);
   struct Case {
     const char *name;
     int position;
-  } cases[] = {{"x", 0},   {"X", 1},  {"a", 2},  {"A", 2},  {"dup", 4}, {"DUP", 4}, {"Ab", 5},
+  } cases[] = {{"a", 0},   {"A", 0},  {"x", 1},  {"X", 3},  {"dup", 4}, {"DUP", 4}, {"Ab", 5},
                {"AB", 6},  {"ab", 6}, {"aB", 6}, {"y", -1}, {"", -1},   {"xx", -1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
