@@ -14,7 +14,6 @@ enum { UPPER_NAME_BUFFER = 256 };
 DataFile *DataFileCreate(void) {
   DataFile *file = (DataFile *)ZK_ALLOC(sizeof(DataFile));
   memset(file, 0, sizeof *file);
-  file->sun_data = 1;
   file->is_binary = 0;
   file->is_column = 1;
   file->dt = 0.008f;
@@ -34,6 +33,21 @@ static void *grow_table(void *table, long long count, size_t entry) {
 static long long first_var_capacity(int hint) {
   if (hint <= 0) return DATAFILE_LIST_STEP;
   return (long long)DATAFILE_LIST_STEP * (hint / DATAFILE_LIST_STEP + 1);
+}
+
+// Names are indexed as they are only once two variables share a key (their
+// names differ only in case, or a name is declared twice): until then the
+// key alone finds the variable of exactly a name, and a file pays nothing
+// for the second index.
+static void index_name(DataFile *file, FileVariable *v, bool shares_key) {
+  if (file->var_names) {
+    HT_hashtable_store(file->var_names, v->name, v);
+    return;
+  }
+  if (!shares_key) return;
+  file->var_names = HT_hashtable_create(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
+                                        string_cmpid, string_hashid);
+  for (int i = 0; i < file->var_count; i++) HT_hashtable_store(file->var_names, file->vars[i]->name, file->vars[i]);
 }
 
 FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *units,
@@ -59,6 +73,7 @@ FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *
   v->range_max = (float)range_max;
   v->samples = samples;
   int i = file->var_count;
+  v->position = i;
   file->vars[i] = v;
   file->var_keys[i] = v->key;
   file->var_data[i] = samples;
@@ -66,7 +81,8 @@ FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *
   file->vars[file->var_count] = NULL;
   file->var_keys[file->var_count] = NULL;
   file->var_data[file->var_count] = NULL;
-  HT_hashtable_store(file->var_index, v->key, v);
+  bool shares_key = HT_hashtable_store(file->var_index, v->key, v) != NULL;
+  index_name(file, v, shares_key);
   return v;
 }
 
@@ -96,24 +112,27 @@ void DataFileAddComment(DataFile *file, char *text) {
   file->comments[file->comment_count++] = text;
 }
 
-int DataFileFindVariable(const DataFile *file, const char *name) {
-  if (file->var_count == 0) return -1;
-  char key[UPPER_NAME_BUFFER];
-  StreamCopyText(key, name, UPPER_NAME_BUFFER);
-  UpperCopy(key, key);
-  for (int i = 0; i < file->var_count; i++) {
-    if (strcmp(file->var_keys[i], key) == 0) return i;
-  }
-  return -1;
-}
-
-FileVariable *DataFileLookupVariable(DataFile *file, const char *name) {
+// Two names that differ only in case are two variables, each with its own
+// samples; a name in another case still finds its variable, as labels
+// written in capitals do.
+static FileVariable *named_variable(const DataFile *file, const char *name) {
   if (file->var_count == 0) return NULL;
+  if (file->var_names) {
+    FileVariable *v = (FileVariable *)HT_hashtable_lookup(file->var_names, name);
+    if (v) return v;
+  }
   char key[UPPER_NAME_BUFFER];
   StreamCopyText(key, name, UPPER_NAME_BUFFER);
   UpperCopy(key, key);
   return (FileVariable *)HT_hashtable_lookup(file->var_index, key);
 }
+
+int DataFileFindVariable(const DataFile *file, const char *name) {
+  FileVariable *v = named_variable(file, name);
+  return v ? v->position : -1;
+}
+
+FileVariable *DataFileLookupVariable(DataFile *file, const char *name) { return named_variable(file, name); }
 
 FileParam *DataFileLookupParam(DataFile *file, const char *name) {
   if (file->param_count == 0) return NULL;
@@ -157,11 +176,13 @@ void DataFileDestroy(DataFile *file) {
     FileVariable *v = file->vars[i];
     if (v->samples) ZK_FREE(v->samples);
     HT_hashtable_remove(file->var_index, v->key);
+    if (file->var_names) HT_hashtable_remove(file->var_names, v->name);
     ZK_FREE(v);
   }
   if (file->vars) ZK_FREE(file->vars);
   if (file->var_keys) ZK_FREE(file->var_keys);
   HT_hashtable_destroy(file->var_index);
+  if (file->var_names) HT_hashtable_destroy(file->var_names);
   for (int i = 0; i < file->param_count; i++) ZK_FREE(file->params[i]);
   if (file->param_keys) ZK_FREE(file->param_keys);
   if (file->params) ZK_FREE(file->params);

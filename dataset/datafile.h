@@ -22,6 +22,7 @@ typedef struct FileVariable {
   float range_min;
   float range_max;
   float *samples;  // owned from the moment it is attached
+  int position;    // in the variable list
 } FileVariable;
 
 typedef struct FileParam {
@@ -36,7 +37,6 @@ typedef struct DataFile {
   char *source;
   char *model;
   char *individual;
-  int sun_data;
   int is_binary;
   int is_column;
   int header_begun;
@@ -56,7 +56,9 @@ typedef struct DataFile {
   const char **param_keys;  // each parameter's name, terminated by a none entry
   char **comments;
   float **var_data;  // each variable's sample buffer, parallel to vars
-  HT_hashtable *var_index;  // upper-case name -> FileVariable
+  HT_hashtable *var_index;  // upper-case name -> the later FileVariable of that key
+  HT_hashtable *var_names;  // name -> the later FileVariable of that very name; made
+                            // only once two variables share a key
 } DataFile;
 
 DataFile *DataFileCreate(void);
@@ -65,6 +67,10 @@ FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *
                                   double range_min, double range_max, float *samples);
 FileParam *DataFileAddParam(DataFile *file, const char *name, double value, const char *units);
 void DataFileAddComment(DataFile *file, char *text);
+// A name means the variable of exactly that name; only when there is none,
+// the variable whose name differs from it in case alone. Of several
+// variables that a name means alike, the later declared counts.
+// FindVariable gives its position (-1 for none), LookupVariable the record.
 int DataFileFindVariable(const DataFile *file, const char *name);
 FileVariable *DataFileLookupVariable(DataFile *file, const char *name);
 FileParam *DataFileLookupParam(DataFile *file, const char *name);

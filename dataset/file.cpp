@@ -181,7 +181,7 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
     case KW_VAR: add_variable(file, text); break;
     case KW_WHEN: replace_text(&file->when, text); break;
     case KW_INDIVIDUAL: replace_text(&file->individual, text); break;
-    case KW_SUN_DATA: file->sun_data = 1; break;
+    case KW_SUN_DATA: break;  // the samples are big-endian whatever the header says
     case KW_IN: read_int(text, &file->in_mark); break;
     case KW_OUT: read_int(text, &file->out_mark); break;
     default:  // unknown, and $START

@@ -56,8 +56,8 @@ static int parse_number(const char *token, const char *end, float *out) {
     p++;
   }
   while (p < end && (*p == ' ' || *p == '\t')) p++;
-  if (*p == '+' || *p == '-' ||
-      (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F'))) {
+  // A second sign makes no number, as any other unreadable token.
+  if (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F')) {
     *out = sign * HUGE_VALF;
     return 3;
   }
@@ -214,8 +214,11 @@ struct ColumnReader {
   }
 };
 
-bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == ' '; }
-bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\f'; }
+// A carriage return parts tokens and ends a `$` line as a newline does, so
+// that lines ended by a carriage return and a newline read as lines ended
+// by a newline.
+bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' '; }
+bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\r' || c == '\f'; }
 
 }  // namespace
 

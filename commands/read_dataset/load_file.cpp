@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "datafile.h"
+#include "file_open.h"
 
 // A new stream takes over the file variable's own buffer instead of a copy
 // of it, cut to the frames that were read.
@@ -22,7 +23,7 @@ static void take_samples(DataFile *file, int i, DataStream *s, int frames) {
 }
 
 int DatasetLoadFile(Dataset *dataset, const char *path) {
-  FILE *stream = fopen(path, "rb");
+  FILE *stream = DataFileOpen(path);
   if (!stream) return 0;
   DataFile *file = DataFileRead(stream);
   if (!file) {
@@ -62,8 +63,8 @@ int DatasetLoadFile(Dataset *dataset, const char *path) {
       DatasetAddStream(dataset, s);
       StreamSetValue(s, 0.0f);
     }
-    // Names differing only in case share one entry of the file's index:
-    // the later declaration.
+    // The variable of exactly this name; a name declared twice gives one
+    // stream, with the samples of the later declaration.
     FileVariable *v = DataFileLookupVariable(file, name);
     if (fresh && v == file->vars[i] && v->samples && frames > 0) {
       take_samples(file, i, s, frames);

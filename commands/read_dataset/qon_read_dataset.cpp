@@ -33,6 +33,58 @@ static void release_dataset(void) {
   }
 }
 
+// A file name is a character row; '' (of no characters) names no file.
+static bool is_file_name(const mxArray *a) {
+  if (mxIsChar(a) != 1) return false;
+  if (mxGetNumberOfElements(a) == 0) return true;
+  return mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1;
+}
+
+static size_t zero_characters(const mxArray *a) {
+  const mxChar *c = mxGetChars(a);
+  size_t n = mxGetNumberOfElements(a), zeros = 0;
+  for (size_t i = 0; i < n; i++) zeros += c[i] == 0;
+  return zeros;
+}
+
+// The name with each zero character written \0, for the info line: it
+// shows the whole name, not the part before the zero.
+static mxArray *shown_name(const mxArray *a, size_t zeros) {
+  size_t n = mxGetNumberOfElements(a);
+  mwSize dims[2] = {1, (mwSize)(n + zeros)};
+  mxArray *shown = mxCreateCharArray(2, dims);
+  const mxChar *from = mxGetChars(a);
+  mxChar *to = mxGetChars(shown);
+  for (size_t i = 0; i < n; i++) {
+    if (from[i] == 0) {
+      *to++ = '\\';
+      *to++ = '0';
+    } else {
+      *to++ = from[i];
+    }
+  }
+  return shown;
+}
+
+// A name that holds a zero character names no file (no file name can hold
+// one): it reads like a file that cannot be opened, never as the file that
+// its part before the zero names.
+static void load_named_file(Dataset *dataset, const mxArray *name) {
+  size_t zeros = zero_characters(name);
+  if (zeros > 0) {
+    mxArray *shown = shown_name(name, zeros);
+    {
+      MexText text(shown);
+      mexPrintf("Info: Opening file: %s\n", text.ok() ? text.get() : "");
+    }
+    mxDestroyArray(shown);
+    return;
+  }
+  MexText path(name);
+  mexPrintf("Info: Opening file: %s\n", path.ok() ? path.get() : "");
+  if (path.ok()) DatasetLoadFile(dataset, path.get());
+}
+
 static mxArray *names_matrix(const Dataset *dataset) {
   int n = dataset->stream_count;
   MexBuffer<const char *> names((size_t)n);
@@ -97,16 +149,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   module_dataset = DatasetCreate(0, 0);
   if (!module_dataset) mexErrMsgTxt("Unable to allocate memory to read data file");
   if (nrhs != 1 || nlhs != 5) mexErrMsgTxt(usage_text);
-  if (mxIsChar(prhs[0]) != 1) mexErrMsgTxt("Input must be a string.");
+  if (!is_file_name(prhs[0])) mexErrMsgTxt("Input must be a string.");
 
   Dataset *dataset = module_dataset;
-  {
-    size_t n = mxGetN(prhs[0]) * mxGetM(prhs[0]) + 1;
-    MexBuffer<char> path(n);
-    mxGetString(prhs[0], path.get(), (mwSize)n);
-    mexPrintf("Info: Opening file: %s\n", path.get());
-    DatasetLoadFile(dataset, path.get());
-  }
+  load_named_file(dataset, prhs[0]);
   mexPrintf("Info: Read in %d vars, %d frames\nInfo: model is '%s', individual is '%s'\n",
             dataset->stream_count, dataset->frame_count, dataset->model, dataset->individual);
 

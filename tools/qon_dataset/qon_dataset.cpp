@@ -11,6 +11,7 @@
 #include "datafile.h"
 #include "datafile_write.h"
 #include "dataset_info.h"
+#include "file_open.h"
 #include "tool_options.h"
 
 static const char usage[] =
@@ -53,7 +54,7 @@ static int read_command_line(const OptionSpec *specs, int count, int argc, char 
 }
 
 static DataFile *read_file(const char *path) {
-  FILE *in = fopen(path, "rb");
+  FILE *in = DataFileOpen(path);
   if (!in) {
     fprintf(stderr, "qon_dataset: cannot open %s\n", path);
     return NULL;
