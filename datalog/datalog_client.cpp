@@ -175,7 +175,8 @@ int DataLogClient::requestData(int set) {
   return sendRequest(message, NULL);
 }
 
-int DataLogClient::receiveData(int set, int *param) {
+int DataLogClient::receiveData(int set, int *param, bool *whole) {
+  if (whole) *whole = false;
   DataLogMessage message;
   int r = socket ? receiveMessage(*socket, message) : -1;
   if (r > 0 && message.type != MSG_DATA && message.type != MSG_NO_DATA) {
@@ -190,6 +191,7 @@ int DataLogClient::receiveData(int set, int *param) {
   RingBufferSet *buffers = buffersOf(set);
   // A short payload gives only the values it holds completely.
   if (buffers) buffers->storeRecord(message.data, message.held, 0, NULL);
+  if (whole) *whole = buffers && message.held >= (size_t)buffers->recordSize();
   if (param) *param = message.param;
   return 1;
 }

@@ -9,8 +9,14 @@ typedef int qon_socklen_t;
 #define QON_CLOSE_SOCKET closesocket
 #define QON_SEND_FLAGS 0
 #define QON_MORE_FLAG 0
+// The call found nothing to do without waiting (or a signal came first).
+inline bool qon_must_wait() {
+  int e = WSAGetLastError();
+  return e == WSAEWOULDBLOCK || e == WSAEINTR;
+}
 #else
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -29,4 +35,6 @@ typedef socklen_t qon_socklen_t;
 #else
 #define QON_MORE_FLAG 0
 #endif
+// The call found nothing to do without waiting (or a signal came first).
+inline bool qon_must_wait() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 #endif

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "peer_wait.h"
 #include "tcp_socket_state.h"
 
 #ifndef _WIN32
@@ -29,6 +30,49 @@ static void closeConnection(TCPSocketState *state) {
   state->inboxStart = 0;
   state->inboxEnd = 0;
 }
+
+// A read or write that failed part-way leaves the stream out of step: the
+// connection goes, and every later call on it fails at once. The caller
+// still reports the reason from errno.
+static void dropConnection(TCPSocketState *state) {
+  int reason = errno;
+  if (state) closeConnection(state);
+  errno = reason;
+}
+
+// How long a call may still wait on its peer. The deadline is taken only
+// once the call finds nothing to do, so the usual call that finds its
+// bytes already there costs no clock reading, and it is taken anew after
+// every bit of progress: the bound is on the peer's silence.
+struct Patience {
+  bool started;
+  PeerDeadline deadline;
+};
+
+static Patience freshPatience() {
+  Patience p;
+  p.started = false;
+  p.deadline.end_us = -1;
+  return p;
+}
+
+// Waits until the connection is ready for `direction`: true when it is,
+// false when the wait gave up, with errno ETIMEDOUT (the peer was silent
+// for the whole time-out), EINTR (the host asked to interrupt) or the
+// wait's own error.
+static bool waitFor(qon_socket_t handle, int direction, Patience *patience) {
+  if (!patience->started) {
+    patience->deadline = PeerDeadlineStart();
+    patience->started = true;
+  }
+  int r = PeerWaitSocket((intptr_t)handle, direction, &patience->deadline);
+  if (r == PEER_WAIT_READY) return true;
+  if (r == PEER_WAIT_TIMED_OUT) errno = ETIMEDOUT;
+  if (r == PEER_WAIT_INTERRUPTED) errno = EINTR;
+  return false;
+}
+
+static bool hasConnection(const TCPSocketState *state) { return state && state->connHandle != NO_HANDLE; }
 
 static TCPSocketState *newState(bool noDelay) {
   TCPSocketState *s = new (std::nothrow) TCPSocketState;
@@ -81,7 +125,10 @@ bool TCPSocket::connect(const HostAddress *server) {
   state->peerAddr.sin_port = htons(server->port);
   state->connHandle = socket(AF_INET, SOCK_STREAM, 0);
   if (state->noDelay) setOption(state->connHandle, IPPROTO_TCP, TCP_NODELAY);
-  if (::connect(state->connHandle, (struct sockaddr *)&state->peerAddr, sizeof state->peerAddr) == 0)
+  // The connection stays non-blocking: every wait on it is one of ours.
+  PeerDeadline deadline = PeerDeadlineStart();
+  if (PeerWaitConnect((intptr_t)state->connHandle, (struct sockaddr *)&state->peerAddr, sizeof state->peerAddr,
+                      &deadline) == PEER_WAIT_READY)
     return true;
   // The caller reports the reason from errno, which closing must not change.
   int reason = errno;
@@ -116,24 +163,39 @@ void TCPSocket::attach(intptr_t connected) {
   if (!state) return;
   closeConnection(state);
   state->connHandle = (qon_socket_t)connected;
+  PeerWaitNonBlocking(connected);
 }
+
+bool TCPSocket::connected() const { return hasConnection(state); }
 
 int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
   if (length <= 0) return 0;
-  qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
-  int got = state ? takeAhead(state, buffer, length) : 0;
+  if (!hasConnection(state)) {
+    errno = ENOTCONN;
+    perror(" cannot receive data ");
+    return -1;
+  }
+  qon_socket_t handle = state->connHandle;
+  int got = takeAhead(state, buffer, length);
+  Patience patience = freshPatience();
   while (got < length) {
     int n = receiveSome(state, handle, buffer + got, length - got);
-    if (n < 0) {
-      perror(" cannot receive data ");
-      return n;
+    if (n > 0) {
+      got += n;
+      patience.started = false;
+      continue;
     }
     if (n == 0) {
       printf(" connection closed by client\n");
-      if (state) closeConnection(state);
+      closeConnection(state);
       return 0;
     }
-    got += n;
+    // Only a read that would block waits: a reply already there costs one
+    // system call, as on a blocking socket.
+    if (qon_must_wait() && waitFor(handle, PEER_WAIT_READ, &patience)) continue;
+    perror(" cannot receive data ");
+    dropConnection(state);
+    return n;
   }
   return length;
 }
@@ -149,9 +211,14 @@ int TCPSocket::sendFirstPart(const char *data, int length) {
 #ifndef _WIN32
 // Both parts in as few system calls as the socket takes: usually one.
 int TCPSocket::sendTwoParts(const char *first, int firstLength, const char *second, int secondLength) {
-  qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
+  if (!hasConnection(state)) {
+    errno = ENOTCONN;
+    return 0;
+  }
+  qon_socket_t handle = state->connHandle;
   int total = firstLength + secondLength;
   int sent = 0;
+  Patience patience = freshPatience();
   while (sent < total) {
     struct iovec parts[2];
     int k = 0;
@@ -167,8 +234,14 @@ int TCPSocket::sendTwoParts(const char *first, int firstLength, const char *seco
     message.msg_iov = parts;
     message.msg_iovlen = (size_t)k;
     int n = (int)sendmsg(handle, &message, QON_SEND_FLAGS);
-    if (n <= 0) break;
-    sent += n;
+    if (n > 0) {
+      sent += n;
+      patience.started = false;
+      continue;
+    }
+    if (n < 0 && qon_must_wait() && waitFor(handle, PEER_WAIT_WRITE, &patience)) continue;
+    dropConnection(state);
+    break;
   }
   return sent;
 }
@@ -180,34 +253,52 @@ int TCPSocket::sendTwoParts(const char *first, int firstLength, const char *seco
 #endif
 
 int TCPSocket::sendAll(const char *data, int length, int flags) {
-  qon_socket_t handle = state ? state->connHandle : NO_HANDLE;
+  if (!hasConnection(state)) {
+    errno = ENOTCONN;
+    return 0;
+  }
+  qon_socket_t handle = state->connHandle;
   if (length <= 0) {
     ::send(handle, data, 0, flags);
     return 0;
   }
   int sent = 0;
+  Patience patience = freshPatience();
   while (sent < length) {
     int n = (int)::send(handle, data + sent, (size_t)(length - sent), flags);
-    if (n <= 0) return 0;
-    sent += n;
+    if (n > 0) {
+      sent += n;
+      patience.started = false;
+      continue;
+    }
+    // A peer that does not read makes the send wait once the buffers on
+    // both sides are full.
+    if (n < 0 && qon_must_wait() && waitFor(handle, PEER_WAIT_WRITE, &patience)) continue;
+    dropConnection(state);
+    return 0;
   }
   return length;
 }
 
-static bool acceptWorthRetrying(int error) {
-  return error == EINTR || error == ECONNABORTED || error == EAGAIN || error == EPROTO;
-}
+static bool acceptWorthRetrying(int error) { return error == ECONNABORTED || error == EPROTO; }
 
 TCPSocket *TCPSocket::accept(HostAddress *peer) {
   if (!state || state->localHandle == NO_HANDLE) return NULL;
-  if (listen(state->localHandle, 5) != 0) return NULL;
+  if (listen(state->localHandle, 5) != 0 || PeerWaitNonBlocking((intptr_t)state->localHandle) != 0) return NULL;
   qon_socket_t conn;
+  // Waiting for a caller has the same bound as waiting on a peer.
+  Patience patience = freshPatience();
   for (;;) {
     qon_socklen_t size = sizeof state->peerAddr;
     conn = ::accept(state->localHandle, (struct sockaddr *)&state->peerAddr, &size);
     if (conn != NO_HANDLE) break;
-    if (!acceptWorthRetrying(errno)) return NULL;
+    if (qon_must_wait()) {
+      if (!waitFor(state->localHandle, PEER_WAIT_READ, &patience)) return NULL;
+    } else if (!acceptWorthRetrying(errno)) {
+      return NULL;
+    }
   }
+  PeerWaitNonBlocking((intptr_t)conn);
   if (peer) {
     peer->ip = state->peerAddr.sin_addr.s_addr;
     peer->port = ntohs(state->peerAddr.sin_port);
