@@ -5,10 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host_interrupt.h"
 #include "peer_wait.h"
 #include "tcp_socket_state.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #endif
 
@@ -56,20 +59,52 @@ static Patience freshPatience() {
   return p;
 }
 
-// Waits until the connection is ready for `direction`: true when it is,
-// false when the wait gave up, with errno ETIMEDOUT (the peer was silent
-// for the whole time-out), EINTR (the host asked to interrupt) or the
-// wait's own error.
+// Called when a read or write on `handle` found nothing to do: true when
+// it may try again, false when the wait gives up, with errno ETIMEDOUT
+// (the peer was silent for the whole time-out), EINTR (the host asked to
+// interrupt) or the wait's own error.
 static bool waitFor(qon_socket_t handle, int direction, Patience *patience) {
   if (!patience->started) {
     patience->deadline = PeerDeadlineStart();
     patience->started = true;
   }
+#if QON_KERNEL_SLICES
+  // The call has already waited its slice in the kernel.
+  (void)handle;
+  (void)direction;
+  if (HostInterruptPending()) {
+    errno = EINTR;
+    return false;
+  }
+  if (patience->deadline.end_us >= 0 && PeerWaitNowUs() >= patience->deadline.end_us) {
+    errno = ETIMEDOUT;
+    return false;
+  }
+  return true;
+#else
   int r = PeerWaitSocket((intptr_t)handle, direction, &patience->deadline);
   if (r == PEER_WAIT_READY) return true;
   if (r == PEER_WAIT_TIMED_OUT) errno = ETIMEDOUT;
   if (r == PEER_WAIT_INTERRUPTED) errno = EINTR;
   return false;
+#endif
+}
+
+// Makes a connection (or a listening socket) wait in slices: blocking for
+// at most one slice per call where the kernel bounds it, else
+// non-blocking. False when the socket refuses.
+static bool waitInSlices(qon_socket_t handle) {
+#if QON_KERNEL_SLICES
+  int flags = fcntl(handle, F_GETFL, 0);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+  struct timeval slice;
+  slice.tv_sec = 0;
+  slice.tv_usec = PEER_WAIT_SLICE_MS * 1000;
+  return setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) == 0 &&
+         setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice) == 0;
+#else
+  return PeerWaitNonBlocking((intptr_t)handle) == 0;
+#endif
 }
 
 static bool hasConnection(const TCPSocketState *state) { return state && state->connHandle != NO_HANDLE; }
@@ -125,10 +160,10 @@ bool TCPSocket::connect(const HostAddress *server) {
   state->peerAddr.sin_port = htons(server->port);
   state->connHandle = socket(AF_INET, SOCK_STREAM, 0);
   if (state->noDelay) setOption(state->connHandle, IPPROTO_TCP, TCP_NODELAY);
-  // The connection stays non-blocking: every wait on it is one of ours.
   PeerDeadline deadline = PeerDeadlineStart();
   if (PeerWaitConnect((intptr_t)state->connHandle, (struct sockaddr *)&state->peerAddr, sizeof state->peerAddr,
-                      &deadline) == PEER_WAIT_READY)
+                      &deadline) == PEER_WAIT_READY &&
+      waitInSlices(state->connHandle))
     return true;
   // The caller reports the reason from errno, which closing must not change.
   int reason = errno;
@@ -163,7 +198,7 @@ void TCPSocket::attach(intptr_t connected) {
   if (!state) return;
   closeConnection(state);
   state->connHandle = (qon_socket_t)connected;
-  PeerWaitNonBlocking(connected);
+  waitInSlices(state->connHandle);
 }
 
 bool TCPSocket::connected() const { return hasConnection(state); }
@@ -190,8 +225,6 @@ int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
       closeConnection(state);
       return 0;
     }
-    // Only a read that would block waits: a reply already there costs one
-    // system call, as on a blocking socket.
     if (qon_must_wait() && waitFor(handle, PEER_WAIT_READ, &patience)) continue;
     perror(" cannot receive data ");
     dropConnection(state);
@@ -284,7 +317,7 @@ static bool acceptWorthRetrying(int error) { return error == ECONNABORTED || err
 
 TCPSocket *TCPSocket::accept(HostAddress *peer) {
   if (!state || state->localHandle == NO_HANDLE) return NULL;
-  if (listen(state->localHandle, 5) != 0 || PeerWaitNonBlocking((intptr_t)state->localHandle) != 0) return NULL;
+  if (listen(state->localHandle, 5) != 0 || !waitInSlices(state->localHandle)) return NULL;
   qon_socket_t conn;
   // Waiting for a caller has the same bound as waiting on a peer.
   Patience patience = freshPatience();
@@ -298,7 +331,7 @@ TCPSocket *TCPSocket::accept(HostAddress *peer) {
       return NULL;
     }
   }
-  PeerWaitNonBlocking((intptr_t)conn);
+  waitInSlices(conn);
   if (peer) {
     peer->ip = state->peerAddr.sin_addr.s_addr;
     peer->port = ntohs(state->peerAddr.sin_port);
