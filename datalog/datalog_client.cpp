@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "logger.h"
+#include "system_error.h"
 
 static const HostAddress NO_ADDRESS = {0, 0};
 
@@ -184,7 +185,7 @@ int DataLogClient::receiveData(int set, int *param, bool *whole) {
     r = -1;
   }
   if (r <= 0) {
-    perror("broken");
+    reportSystemError("broken");
     return 0;
   }
   if (message.type == MSG_NO_DATA) return 0;

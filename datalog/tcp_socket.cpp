@@ -7,6 +7,7 @@
 
 #include "host_interrupt.h"
 #include "peer_wait.h"
+#include "system_error.h"
 #include "tcp_socket_state.h"
 
 #ifndef _WIN32
@@ -137,7 +138,7 @@ bool TCPSocket::open(int port) {
   state->localAddr.sin_addr.s_addr = htonl(INADDR_ANY);
   state->localAddr.sin_port = htons((uint16_t)port);
   if (bind(state->localHandle, (struct sockaddr *)&state->localAddr, sizeof state->localAddr) != 0) {
-    perror("cannot bind port ");
+    reportSystemError("cannot bind port ");
     return false;
   }
   return true;
@@ -207,7 +208,7 @@ int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
   if (length <= 0) return 0;
   if (!hasConnection(state)) {
     errno = ENOTCONN;
-    perror(" cannot receive data ");
+    reportSystemError(" cannot receive data ");
     return -1;
   }
   qon_socket_t handle = state->connHandle;
@@ -223,10 +224,13 @@ int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
     if (n == 0) {
       printf(" connection closed by client\n");
       closeConnection(state);
+      // What the caller reports: the connection is gone, not the last
+      // slice's time-out.
+      errno = ENOTCONN;
       return 0;
     }
     if (qon_must_wait() && waitFor(handle, PEER_WAIT_READ, &patience)) continue;
-    perror(" cannot receive data ");
+    reportSystemError(" cannot receive data ");
     dropConnection(state);
     return n;
   }

@@ -6,6 +6,7 @@
 
 #include "peer_wait.h"
 #include "ring_buffer_set.h"
+#include "system_error.h"
 
 static const char not_connected[] = "Not connected to a data-log server";
 static const char timeout_usage[] = "The time-out is a positive number of seconds, or Inf to wait for ever";
@@ -74,7 +75,7 @@ int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *
   if (client->requestData(DATALOG_COMMAND_SET) > 0)
     client->receiveData(DATALOG_COMMAND_SET, NULL, &whole);
   else
-    perror("broken");
+    reportSystemError("broken");
 
   RingBufferSet *set = client->buffersOf(DATALOG_COMMAND_SET);
   qonRTArray<float> floats(set->bufferCount());
