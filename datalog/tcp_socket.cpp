@@ -65,14 +65,15 @@ static Patience freshPatience() {
 // (the peer was silent for the whole time-out), EINTR (the host asked to
 // interrupt) or the wait's own error.
 static bool waitFor(qon_socket_t handle, int direction, Patience *patience) {
-  if (!patience->started) {
-    patience->deadline = PeerDeadlineStart();
-    patience->started = true;
-  }
 #if QON_KERNEL_SLICES
   // The call has already waited its slice in the kernel.
   (void)handle;
   (void)direction;
+  if (!patience->started) {
+    patience->deadline = PeerDeadlineStart();
+    if (patience->deadline.end_us >= 0) patience->deadline.end_us -= PEER_WAIT_SLICE_MS * 1000;
+    patience->started = true;
+  }
   if (HostInterruptPending()) {
     errno = EINTR;
     return false;
@@ -83,12 +84,27 @@ static bool waitFor(qon_socket_t handle, int direction, Patience *patience) {
   }
   return true;
 #else
+  if (!patience->started) {
+    patience->deadline = PeerDeadlineStart();
+    patience->started = true;
+  }
   int r = PeerWaitSocket((intptr_t)handle, direction, &patience->deadline);
   if (r == PEER_WAIT_READY) return true;
   if (r == PEER_WAIT_TIMED_OUT) errno = ETIMEDOUT;
   if (r == PEER_WAIT_INTERRUPTED) errno = EINTR;
   return false;
 #endif
+}
+
+// After a call that moved some bytes, with more to move: the wait starts
+// afresh, but a peer that keeps trickling bytes must not keep the host's
+// interrupt waiting. False, with errno EINTR, when the host asks to
+// interrupt.
+static bool keepGoing(Patience *patience) {
+  patience->started = false;
+  if (!HostInterruptPending()) return true;
+  errno = EINTR;
+  return false;
 }
 
 // Makes a connection (or a listening socket) wait in slices: blocking for
@@ -218,18 +234,18 @@ int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
     int n = receiveSome(state, handle, buffer + got, length - got);
     if (n > 0) {
       got += n;
-      patience.started = false;
-      continue;
-    }
-    if (n == 0) {
+      if (got == length || keepGoing(&patience)) continue;
+      n = -1;
+    } else if (n == 0) {
       printf(" connection closed by client\n");
       closeConnection(state);
       // What the caller reports: the connection is gone, not the last
       // slice's time-out.
       errno = ENOTCONN;
       return 0;
+    } else if (qon_must_wait() && waitFor(handle, PEER_WAIT_READ, &patience)) {
+      continue;
     }
-    if (qon_must_wait() && waitFor(handle, PEER_WAIT_READ, &patience)) continue;
     reportSystemError(" cannot receive data ");
     dropConnection(state);
     return n;
@@ -273,10 +289,10 @@ int TCPSocket::sendTwoParts(const char *first, int firstLength, const char *seco
     int n = (int)sendmsg(handle, &message, QON_SEND_FLAGS);
     if (n > 0) {
       sent += n;
-      patience.started = false;
+      if (sent == total || keepGoing(&patience)) continue;
+    } else if (n < 0 && qon_must_wait() && waitFor(handle, PEER_WAIT_WRITE, &patience)) {
       continue;
     }
-    if (n < 0 && qon_must_wait() && waitFor(handle, PEER_WAIT_WRITE, &patience)) continue;
     dropConnection(state);
     break;
   }
@@ -305,12 +321,12 @@ int TCPSocket::sendAll(const char *data, int length, int flags) {
     int n = (int)::send(handle, data + sent, (size_t)(length - sent), flags);
     if (n > 0) {
       sent += n;
-      patience.started = false;
+      if (sent == length || keepGoing(&patience)) continue;
+    } else if (n < 0 && qon_must_wait() && waitFor(handle, PEER_WAIT_WRITE, &patience)) {
+      // A peer that does not read makes the send wait once the buffers on
+      // both sides are full.
       continue;
     }
-    // A peer that does not read makes the send wait once the buffers on
-    // both sides are full.
-    if (n < 0 && qon_must_wait() && waitFor(handle, PEER_WAIT_WRITE, &patience)) continue;
     dropConnection(state);
     return 0;
   }
