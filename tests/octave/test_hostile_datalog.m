@@ -55,7 +55,7 @@
 %!     assert (qon_vm_peak () - before < 512 * 1024, scenario);
 %!     assert (rows (datalog_client ("get_vars")), 0);
 %!     datalog_client ("disconnect");
-%!     assert (open_files (), files, scenario);
+%!     assert (open_files () == files, scenario);
 %!     still_works (host);
 %!   unwind_protect_cleanup
 %!     datalog_client ("disconnect");
@@ -103,16 +103,16 @@
 %!     evalc ("datalog_client ('connect', peer.host)");
 %!     evalc ("datalog_client ('record', 1, 1); datalog_client ('record', 2, 1)");
 %!     [v, fresh] = datalog_client ("get");
-%!     assert ({v, fresh}, {[1.5; 2.5], true}, scenario);
+%!     assert (isequal ({v, fresh}, {[1.5; 2.5], true}), scenario);
 %!     [v, fresh, took] = timed_get ();
-%!     assert ({v, fresh}, {[1.5; 2.5], false}, scenario);
+%!     assert (isequal ({v, fresh}, {[1.5; 2.5], false}), scenario);
 %!     assert (took < 5, scenario);
 %!     if (waits)
 %!       assert (took >= 0.9, scenario);
 %!     end
 %!     for n = 1:3
 %!       [v, fresh, took] = timed_get ();
-%!       assert ({v, fresh}, {[1.5; 2.5], false}, scenario);
+%!       assert (isequal ({v, fresh}, {[1.5; 2.5], false}), scenario);
 %!       assert (took < 0.5, scenario);
 %!     end
 %!     try
@@ -122,7 +122,7 @@
 %!       assert (e.message, "datalog_client: Error", scenario);
 %!     end
 %!     datalog_client ("disconnect");
-%!     assert (open_files (), files, scenario);
+%!     assert (open_files () == files, scenario);
 %!     still_works (host);
 %!   unwind_protect_cleanup
 %!     datalog_client ("disconnect");
