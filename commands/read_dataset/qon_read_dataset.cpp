@@ -1,9 +1,11 @@
 // qon_read_dataset: reads one dataset file and returns dt, model,
 // individual, variable names and values.
+#include <stdio.h>
 #include <string.h>
 
 #include "dataset.h"
 #include "load_file.h"
+#include "memory_room.h"
 #include "mex_host.h"
 #if defined(QON_HOST_OCTAVE)
 #include "octave_matrix.h"
@@ -91,6 +93,25 @@ static mxArray *values_matrix(const Dataset *dataset) {
   return values;
 }
 
+// Ends the call with an error that names the file and the memory its
+// contents need; the dataset read so far is released first, so that the
+// session gets its memory back.
+static void refuse_for_memory(const char *path, size_t bytes) {
+  release_dataset();
+  static const char format[] = "Not enough memory to read %s: its values need %llu bytes.";
+  size_t n = strlen(format) + strlen(path) + 24;
+  MexBuffer<char> text(n);
+  snprintf(text.get(), n, format, path, (unsigned long long)bytes);
+  mexErrMsgTxt(text.get());
+}
+
+// The values matrix must fit before it is made: on a system that promises
+// more than it has, a matrix too large would end the session when filled.
+static void check_values_fit(const Dataset *dataset, const char *path) {
+  size_t bytes = MemoryProduct((size_t)dataset->frame_count, (size_t)dataset->stream_count, sizeof(double));
+  if (!MemoryCanCommit(bytes)) refuse_for_memory(path, bytes);
+}
+
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   release_dataset();
   mexAtExit(release_dataset);
@@ -105,7 +126,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     MexBuffer<char> path(n);
     mxGetString(prhs[0], path.get(), (mwSize)n);
     mexPrintf("Info: Opening file: %s\n", path.get());
-    DatasetLoadFile(dataset, path.get());
+    size_t needed = 0;
+    if (DatasetLoadFile(dataset, path.get(), &needed) == DATASET_LOAD_NO_MEMORY) refuse_for_memory(path.get(), needed);
+    check_values_fit(dataset, path.get());
   }
   mexPrintf("Info: Read in %d vars, %d frames\nInfo: model is '%s', individual is '%s'\n",
             dataset->stream_count, dataset->frame_count, dataset->model, dataset->individual);
