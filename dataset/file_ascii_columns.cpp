@@ -81,6 +81,7 @@ struct ColumnReader {
   DataFile *file;
   size_t first_room;
   int current = -1;
+  FileVariable *current_var = NULL;  // vars[current]; records stay where they are
   bool failed = false;  // memory ran out: the pass ends
 
   void data(const char *token, const char *end) {
@@ -89,7 +90,18 @@ struct ColumnReader {
     store(v);
   }
 
+  // Most values go to a variable whose buffer has room: that path is a
+  // compare and a store.
   void store(float v) {
+    FileVariable *var = current_var;
+    if (var && (size_t)var->point_count < var->sample_capacity) {
+      var->samples[var->point_count++] = v;
+      return;
+    }
+    store_slowly(v);
+  }
+
+  void store_slowly(float v) {
     if (current < 0) {
       fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
       fputs("   warning:  Ignoring data!\n", stderr);
@@ -102,14 +114,17 @@ struct ColumnReader {
       return;
     }
     size_t count = (size_t)var->point_count + 1;
-    if (count > var->sample_capacity) {
-      size_t want = count < first_room ? first_room : count;
-      if (DataFileReserve(file, current, want, (size_t)file->frames_declared) != 0) {
-        failed = true;
-        return;
-      }
+    size_t want = count < first_room ? first_room : count;
+    if (DataFileReserve(file, current, want, (size_t)file->frames_declared) != 0) {
+      failed = true;
+      return;
     }
     var->samples[var->point_count++] = v;
+  }
+
+  void select(int found) {
+    current = found;
+    current_var = file->vars[found];
   }
 
   void keyword_line(const char *line, int position) {
@@ -142,7 +157,7 @@ struct ColumnReader {
       fputs("Unable to find newly created variable!\n", stderr);
       return;
     }
-    current = found;
+    select(found);
   }
 
   void label(const char *line) {
@@ -162,7 +177,7 @@ struct ColumnReader {
     int found = DataFileFindVariable(file, name);
     if (*rest) {
       if (found >= 0) {
-        current = found;
+        select(found);
         return;
       }
       fputs("Read Ascii Col Data: Unrecognized variable not created. \n", stderr);
@@ -172,7 +187,7 @@ struct ColumnReader {
       return;
     }
     if (found >= 0) {
-      current = found;
+      select(found);
       return;
     }
     create_variable(name);
