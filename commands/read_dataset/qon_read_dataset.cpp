@@ -1,9 +1,11 @@
 // qon_read_dataset: reads one dataset file and returns dt, model,
 // individual, variable names and values.
+#include <stdio.h>
 #include <string.h>
 
 #include "dataset.h"
 #include "load_file.h"
+#include "memory_room.h"
 #include "mex_host.h"
 #if defined(QON_HOST_OCTAVE)
 #include "octave_matrix.h"
@@ -69,22 +71,6 @@ static mxArray *shown_name(const mxArray *a, size_t zeros) {
 // A name that holds a zero character names no file (no file name can hold
 // one): it reads like a file that cannot be opened, never as the file that
 // its part before the zero names.
-static void load_named_file(Dataset *dataset, const mxArray *name) {
-  size_t zeros = zero_characters(name);
-  if (zeros > 0) {
-    mxArray *shown = shown_name(name, zeros);
-    {
-      MexText text(shown);
-      mexPrintf("Info: Opening file: %s\n", text.ok() ? text.get() : "");
-    }
-    mxDestroyArray(shown);
-    return;
-  }
-  MexText path(name);
-  mexPrintf("Info: Opening file: %s\n", path.ok() ? path.get() : "");
-  if (path.ok()) DatasetLoadFile(dataset, path.get());
-}
-
 static mxArray *names_matrix(const Dataset *dataset) {
   int n = dataset->stream_count;
   MexBuffer<const char *> names((size_t)n);
@@ -141,6 +127,44 @@ static mxArray *values_matrix(const Dataset *dataset) {
   mxArray *values = mxCreateUninitNumericMatrix(frames, n, mxDOUBLE_CLASS, mxREAL);
   widen_columns(dataset, mxGetPr(values));
   return values;
+}
+
+// Ends the call with an error that names the file and the memory its
+// contents need; the dataset read so far is released first, so that the
+// session gets its memory back.
+static void refuse_for_memory(const char *path, size_t bytes) {
+  release_dataset();
+  static const char format[] = "Not enough memory to read %s: its values need %llu bytes.";
+  size_t n = strlen(format) + strlen(path) + 24;
+  MexBuffer<char> text(n);
+  snprintf(text.get(), n, format, path, (unsigned long long)bytes);
+  mexErrMsgTxt(text.get());
+}
+
+// The values matrix must fit before it is made: on a system that promises
+// more than it has, a matrix too large would end the session when filled.
+static void check_values_fit(const Dataset *dataset, const char *path) {
+  size_t bytes = MemoryProduct((size_t)dataset->frame_count, (size_t)dataset->stream_count, sizeof(double));
+  if (!MemoryCanCommit(bytes)) refuse_for_memory(path, bytes);
+}
+
+static void load_named_file(Dataset *dataset, const mxArray *name) {
+  size_t zeros = zero_characters(name);
+  if (zeros > 0) {
+    mxArray *shown = shown_name(name, zeros);
+    {
+      MexText text(shown);
+      mexPrintf("Info: Opening file: %s\n", text.ok() ? text.get() : "");
+    }
+    mxDestroyArray(shown);
+    return;
+  }
+  MexText path(name);
+  mexPrintf("Info: Opening file: %s\n", path.ok() ? path.get() : "");
+  if (!path.ok()) return;
+  size_t needed = 0;
+  if (DatasetLoadFile(dataset, path.get(), &needed) == DATASET_LOAD_NO_MEMORY) refuse_for_memory(path.get(), needed);
+  check_values_fit(dataset, path.get());
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {

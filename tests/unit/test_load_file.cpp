@@ -13,6 +13,7 @@
 
 #include "dataset_text.h"
 #include "load_file.h"
+#include "memory_room.h"
 
 namespace {
 
@@ -226,4 +227,36 @@ TEST(LoadFile, LongPathIsCutToTheNameField) {
   EXPECT_EQ(path.substr(0, 127), l.d->name);
   remove(path.c_str());
   rmdir(dir.c_str());
+}
+
+// A file whose contents do not fit in memory: the load says so, with the
+// size it needed, apart from a file it cannot open or a refused header.
+TEST(LoadFile, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
+  std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 1000\n";
+  for (int v = 0; v < 300; v++) columns += "$VAR v" + std::to_string(v) + "\n";
+  columns += "$END_HEADER\n$v0\n";
+  for (int f = 0; f < 1000; f++) columns += "1 ";
+  TempFile big(columns + "\n"), refused("no header\n");
+  struct Case {
+    const char *path;
+    size_t limit;
+    int result;
+    size_t needed;
+  } cases[] = {
+      {"/nonexistent/file", 0, 0, 0},
+      {refused.path(), 0, 0, 0},
+      {big.path(), 1 << 20, DATASET_LOAD_NO_MEMORY, 300 * 1000 * 4},
+      {big.path(), 0, 300, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+    Loaded l;
+    size_t needed = 7;
+    MemorySetCommitLimit(c.limit);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.result, DatasetLoadFile(l.d, c.path, &needed));
+    testing::internal::GetCapturedStderr();
+    MemorySetCommitLimit(0);
+    EXPECT_EQ(c.needed, needed);
+  }
 }

@@ -59,9 +59,15 @@ static DataFile *read_file(const char *path) {
     fprintf(stderr, "qon_dataset: cannot open %s\n", path);
     return NULL;
   }
-  DataFile *file = DataFileRead(in);
+  DataFile *file = NULL;
+  size_t needed = 0;
+  int r = DataFileReadResult(in, &file, &needed);
   fclose(in);
-  if (!file) fprintf(stderr, "qon_dataset: %s: no dataset header\n", path);
+  if (r == DATAFILE_READ_NO_MEMORY)
+    fprintf(stderr, "qon_dataset: not enough memory to read %s: it needs %llu bytes\n", path,
+            (unsigned long long)needed);
+  else if (!file)
+    fprintf(stderr, "qon_dataset: %s: no dataset header\n", path);
   return file;
 }
 
