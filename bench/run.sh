@@ -38,6 +38,9 @@ frames=${FRAMES:-200000}
 vars=${VARS:-20}
 bench_octave "read_dataset_bench('$build/bench/qon_bench_files', '$work', $frames, $vars, $repeats, ${GROWTH_REPEATS:-3})" | keep || status=1
 bench_octave "read_dataset_memory('$work/binary_columns_16x.dat', $((16 * frames)), $vars)" | keep || status=1
+# The reader tells of each of the 100,000 variables without data on the
+# error stream: those lines are no figures.
+bench_octave "read_dataset_header('$work', $repeats)" 2>/dev/null | keep || status=1
 
 echo
 echo "== qon_sendpipe against an empty MEX call, sockets and instrument-control"

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "logger.h"
+#include "system_error.h"
 
 static const HostAddress NO_ADDRESS = {0, 0};
 
@@ -175,7 +176,8 @@ int DataLogClient::requestData(int set) {
   return sendRequest(message, NULL);
 }
 
-int DataLogClient::receiveData(int set, int *param) {
+int DataLogClient::receiveData(int set, int *param, bool *whole) {
+  if (whole) *whole = false;
   DataLogMessage message;
   int r = socket ? receiveMessage(*socket, message) : -1;
   if (r > 0 && message.type != MSG_DATA && message.type != MSG_NO_DATA) {
@@ -183,13 +185,14 @@ int DataLogClient::receiveData(int set, int *param) {
     r = -1;
   }
   if (r <= 0) {
-    perror("broken");
+    reportSystemError("broken");
     return 0;
   }
   if (message.type == MSG_NO_DATA) return 0;
   RingBufferSet *buffers = buffersOf(set);
   // A short payload gives only the values it holds completely.
   if (buffers) buffers->storeRecord(message.data, message.held, 0, NULL);
+  if (whole) *whole = buffers && message.held >= (size_t)buffers->recordSize();
   if (param) *param = message.param;
   return 1;
 }

@@ -2,8 +2,10 @@
 // DataLogClient: the client side of the data-log protocol. It keeps the
 // server's variable list and, for each of three sets, a selection over that
 // list and the ring buffers into which received values are written. The
-// conversation is strict request and reply on one framed TCP connection,
-// without time-outs.
+// conversation is strict request and reply on one framed TCP connection.
+// A reply that does not come, or stops coming, is given up after the
+// module's time-out (support/peer_wait.h) or on the host's interrupt; the
+// connection is then down, and every later exchange fails at once.
 
 #include "datalog_message.h"
 #include "datalog_name.h"
@@ -46,8 +48,13 @@ class DataLogClient {
   // selection could not be sent; the ring buffers are then as they were.
   int sendSelection(int set);
   int requestData(int set);
-  // 1 when a data reply was stored into the set, otherwise 0.
-  int receiveData(int set, int *param);
+  // 1 when a data reply was stored into the set, otherwise 0. `whole`, when
+  // given, tells whether the reply brought a new value for every ring
+  // buffer of the set: false after a failed receive, MSG_NO_DATA and a
+  // payload too short for the selection.
+  int receiveData(int set, int *param, bool *whole = NULL);
+  // Whether the connection is up; a wait that gave up takes it down.
+  bool connected() const { return socket && socket->connected(); }
 
   // Over the variable list, for the caller to delete.
   qonRTListIterator<DataLogName> *newNameIterator() const;

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "datalog_client.h"
+#include "system_error.h"
 
 // A frame that carried nothing, or broke off, leaves a result of 4 or less
 // where a payload was asked for.
@@ -21,7 +22,7 @@ static int receiveFixed(FramedTCPSocket &socket, unsigned char *buffer, int size
   memset(buffer, 0, (size_t)size);
   int r = socket.receive((char *)buffer, size, NULL);
   if (!frameFailed(r)) return r;
-  perror("recv1");
+  reportSystemError("recv1");
   return failure(r);
 }
 
@@ -105,7 +106,7 @@ static int receiveVariables(FramedTCPSocket &socket, DataLogMessage &message, lo
     if (record.nameLength != 0) {
       r = receiveName(socket, record);
       if (r <= 0) {
-        perror("recv3");
+        reportSystemError("recv3");
         return r;
       }
       total += r;

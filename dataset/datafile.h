@@ -22,6 +22,8 @@ typedef struct FileVariable {
   float range_min;
   float range_max;
   float *samples;  // owned from the moment it is attached
+  size_t sample_capacity;  // samples the buffer has room for
+  int position;    // in the variable list
 } FileVariable;
 
 typedef struct FileParam {
@@ -36,7 +38,6 @@ typedef struct DataFile {
   char *source;
   char *model;
   char *individual;
-  int sun_data;
   int is_binary;
   int is_column;
   int header_begun;
@@ -56,15 +57,35 @@ typedef struct DataFile {
   const char **param_keys;  // each parameter's name, terminated by a none entry
   char **comments;
   float **var_data;  // each variable's sample buffer, parallel to vars
-  HT_hashtable *var_index;  // upper-case name -> FileVariable
+  HT_hashtable *var_index;  // upper-case name -> the later FileVariable of that key
+  HT_hashtable *var_names;  // name -> the later FileVariable of that very name; made
+                            // only once two variables share a key
+  // Room in the tables above (each terminated table has one entry more).
+  int var_capacity;
+  int param_capacity;
+  int comment_capacity;
+  // The most variables the rest of the file can still declare: the room
+  // that `$NVAR` asks for is never more than that.
+  int var_room;
+  // The size of the request that memory could not meet; 0 while none failed.
+  size_t needed_bytes;
 } DataFile;
 
+// Creating and adding report a failure to allocate (file_alloc.h) and hand
+// it up: none, or -1, with the record as it was and `needed_bytes` set.
 DataFile *DataFileCreate(void);
 void DataFileDestroy(DataFile *file);
+// A buffer given here holds `frames_declared` samples; the record owns it
+// from now on, also when the variable cannot be added.
 FileVariable *DataFileAddVariable(DataFile *file, const char *name, const char *units,
                                   double range_min, double range_max, float *samples);
 FileParam *DataFileAddParam(DataFile *file, const char *name, double value, const char *units);
-void DataFileAddComment(DataFile *file, char *text);
+// The record owns the text from now on, also when it cannot be added.
+int DataFileAddComment(DataFile *file, char *text);
+// A name means the variable of exactly that name; only when there is none,
+// the variable whose name differs from it in case alone. Of several
+// variables that a name means alike, the later declared counts.
+// FindVariable gives its position (-1 for none), LookupVariable the record.
 int DataFileFindVariable(const DataFile *file, const char *name);
 FileVariable *DataFileLookupVariable(DataFile *file, const char *name);
 FileParam *DataFileLookupParam(DataFile *file, const char *name);
@@ -74,6 +95,12 @@ char *UpperCopy(char *destination, const char *source);
 int TableIndex(const char *word, const char *const *table);
 
 // Reading (the source module `file`).
+enum { DATAFILE_READ_OK = 0, DATAFILE_READ_REFUSED = -1, DATAFILE_READ_NO_MEMORY = -3 };
+// Reads a dataset file. DATAFILE_READ_OK with the record in *out; REFUSED
+// when the header cannot be read; NO_MEMORY when the result does not fit
+// in memory, with the size that was needed in *needed (when given).
+int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed);
+// The record, or none for either failure.
 DataFile *DataFileRead(FILE *stream);
 int DataFileParseHeader(DataFile *file, FILE *stream);
 void DataFileReadAsciiColumns(DataFile *file, FILE *stream);

@@ -5,9 +5,10 @@
 #include "datafile.h"
 
 // Reads the data section with the reader of the header's layout and leaves
-// the samples in host order. Each reader writes every sample of every
-// buffer: what the file does not give is 0.0 (or, for ASCII columns, the
-// repair of a short variable).
+// the samples in host order. Each reader leaves every variable with a
+// buffer of at least `frames_read` samples, all written: what the file does
+// not give is 0.0 (or, for ASCII columns, the repair of a short variable).
+// Memory running out ends the reading with `needed_bytes` set.
 void DataFileReadLayout(DataFile *file, FILE *stream);
 
 void DataFileReadAsciiRows(DataFile *file, FILE *stream);

@@ -1,14 +1,15 @@
 // Dataset: the ordered, name-indexed collection of streams of one recording.
 #include "dataset.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "alloc_fatal.h"
+#include "checked_alloc.h"
 
-#define DATASET_ALLOC(what, bytes) dataset_alloc("dataset", __LINE__, (what), (bytes))
-#define DATASET_REALLOC(p, what, bytes) dataset_realloc((p), "dataset", __LINE__, (what), (bytes))
+#define DATASET_ALLOC(what, bytes) CheckedAlloc("dataset", __LINE__, (what), (bytes))
+#define DATASET_REALLOC(p, what, bytes) CheckedRealloc((p), "dataset", __LINE__, (what), (bytes))
 
 static DatasetPipeDetachFn pipe_detach = NULL;
 
@@ -16,8 +17,18 @@ void DatasetSetPipeDetach(DatasetPipeDetachFn detach) { pipe_detach = detach; }
 
 Dataset *DatasetCreate(int frame_capacity, int mode) {
   Dataset *d = (Dataset *)DATASET_ALLOC("new dataset", sizeof(Dataset));
+  if (!d) return NULL;
   memset(d, 0, sizeof *d);
   d->streams = (DataStream **)DATASET_ALLOC("new dataset", DATASET_STREAM_STEP * sizeof(DataStream *));
+  // Names are looked up by hash whatever their number.
+  d->index = HT_hashtable_create_growing(DATASET_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
+                                         string_cmpid, string_spread_hashid);
+  if (!d->streams || !d->index) {
+    if (d->index) HT_hashtable_destroy(d->index);
+    free(d->streams);
+    free(d);
+    return NULL;
+  }
   for (int i = 0; i < DATASET_STREAM_STEP; i++) d->streams[i] = NULL;
   d->stream_count = 0;
   d->stream_capacity = DATASET_STREAM_STEP;
@@ -34,8 +45,6 @@ Dataset *DatasetCreate(int frame_capacity, int mode) {
   d->is_column = 1;
   d->pipe = NULL;
   d->dt = 0.033f;
-  d->index = HT_hashtable_create(DATASET_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
-                                 string_cmpid, string_hashid);
   return d;
 }
 
@@ -61,29 +70,47 @@ DataStream *DatasetFindStream(Dataset *dataset, const char *name) {
   return (DataStream *)HT_hashtable_lookup(dataset->index, name);
 }
 
-void DatasetAddStream(Dataset *dataset, DataStream *stream) {
-  if (!stream || DatasetFindStream(dataset, stream->name)) return;
+// The table grows by 20 slots while it is small and by about half its size
+// once it is large, so that a dataset of n streams costs a few
+// reallocations rather than n/20.
+static int next_stream_capacity(int capacity) {
+  int step = capacity / 2 / DATASET_STREAM_STEP * DATASET_STREAM_STEP;
+  if (step < DATASET_STREAM_STEP || capacity < 10 * DATASET_STREAM_STEP) step = DATASET_STREAM_STEP;
+  return capacity > INT_MAX - step ? INT_MAX : capacity + step;
+}
+
+int DatasetAddStream(Dataset *dataset, DataStream *stream) {
+  if (!stream || DatasetFindStream(dataset, stream->name)) return 0;
   if (dataset->stream_count >= dataset->stream_capacity) {
-    int capacity = dataset->stream_capacity + DATASET_STREAM_STEP;
-    dataset->streams = (DataStream **)DATASET_REALLOC(dataset->streams, dataset->name,
-                                                      (size_t)capacity * sizeof(DataStream *));
+    int capacity = next_stream_capacity(dataset->stream_capacity);
+    if (capacity <= dataset->stream_count) return -1;
+    DataStream **streams = (DataStream **)DATASET_REALLOC(dataset->streams, dataset->name,
+                                                          (size_t)capacity * sizeof(DataStream *));
+    if (!streams) return -1;
+    dataset->streams = streams;
     for (int i = dataset->stream_capacity; i < capacity; i++) dataset->streams[i] = NULL;
     dataset->stream_capacity = capacity;
   }
+  if (HT_hashtable_insert(dataset->index, stream->name, stream, NULL) != 0) return -1;
   dataset->streams[dataset->stream_count] = stream;
   if (!stream->owner) stream->owner = dataset;
   dataset->stream_count++;
-  HT_hashtable_store(dataset->index, stream->name, stream);
+  return 0;
 }
 
-void DatasetAddNamedStream(Dataset *dataset, const char *name, void *cell, int type) {
+int DatasetAddNamedStream(Dataset *dataset, const char *name, void *cell, int type) {
   DataStream *s = StreamCreate(name, cell, type);
+  if (!s) return -1;
   if (DatasetFindStream(dataset, s->name)) {
     // The dataset keeps the first stream of a name.
     StreamDestroy(s);
-    return;
+    return 0;
   }
-  DatasetAddStream(dataset, s);
+  if (DatasetAddStream(dataset, s) != 0) {
+    StreamDestroy(s);
+    return -1;
+  }
+  return 0;
 }
 
 DataStream *DatasetStreamAt(const Dataset *dataset, int index) {

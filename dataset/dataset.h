@@ -38,10 +38,17 @@ typedef struct Dataset {
   HT_hashtable *index;
 } Dataset;
 
+// Operations that allocate report a failure (Part of the one allocation
+// path, checked_alloc.h) and hand it up: none, or -1 with the dataset as it
+// was.
 Dataset *DatasetCreate(int frame_capacity, int mode);
 void DatasetDestroy(Dataset *dataset, int free_streams);
-void DatasetAddStream(Dataset *dataset, DataStream *stream);
-void DatasetAddNamedStream(Dataset *dataset, const char *name, void *cell, int type);
+// 0 when added, or when there was nothing to add (none, or a name already
+// present); -1 when memory ran out.
+int DatasetAddStream(Dataset *dataset, DataStream *stream);
+// As DatasetAddStream, for a stream it creates (and releases again unless
+// it was added).
+int DatasetAddNamedStream(Dataset *dataset, const char *name, void *cell, int type);
 DataStream *DatasetFindStream(Dataset *dataset, const char *name);
 DataStream *DatasetStreamAt(const Dataset *dataset, int index);
 int DatasetStreamNames(const Dataset *dataset, const char **names, int n);

@@ -4,10 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "alloc_fatal.h"
+#include "checked_alloc.h"
 
-#define STREAM_ALLOC(what, bytes) dataset_alloc("datastream", __LINE__, (what), (bytes))
-#define STREAM_REALLOC(p, what, bytes) dataset_realloc((p), "datastream", __LINE__, (what), (bytes))
+#define STREAM_ALLOC(what, bytes) CheckedAlloc("datastream", __LINE__, (what), (bytes))
+#define STREAM_REALLOC(p, what, bytes) CheckedRealloc((p), "datastream", __LINE__, (what), (bytes))
 
 void StreamCopyText(char *field, const char *text, int size) {
   size_t n = strnlen(text, (size_t)size - 1);
@@ -17,6 +17,7 @@ void StreamCopyText(char *field, const char *text, int size) {
 
 DataStream *StreamCreate(const char *name, void *cell, int type) {
   DataStream *s = (DataStream *)STREAM_ALLOC("new stream", sizeof(DataStream));
+  if (!s) return NULL;
   memset(s, 0, sizeof *s);
   StreamCopyText(s->name, name, STREAM_NAME_SIZE);
   strcpy(s->units, "unknown");
@@ -28,6 +29,10 @@ DataStream *StreamCreate(const char *name, void *cell, int type) {
   } else {
     size_t bytes = type == STREAM_VALUE_DOUBLE ? 8 : 4;
     s->value_cell = STREAM_ALLOC("new stream", bytes);
+    if (!s->value_cell) {
+      free(s);
+      return NULL;
+    }
     memset(s->value_cell, 0, bytes);
     s->owns_value_cell = 1;
   }
@@ -48,29 +53,34 @@ void StreamDestroy(DataStream *stream) {
   free(stream);
 }
 
-void StreamResize(DataStream *stream, int n) {
+int StreamResize(DataStream *stream, int n) {
   if (n <= 0) {
     free(stream->samples);
     stream->samples = NULL;
     stream->sample_count = 0;
-    return;
+    return 0;
   }
   size_t bytes = (size_t)n * sizeof(float);
   int kept = 0;
+  float *samples;
   if (stream->samples) {
-    stream->samples = (float *)STREAM_REALLOC(stream->samples, stream->name, bytes);
+    samples = (float *)STREAM_REALLOC(stream->samples, stream->name, bytes);
     kept = stream->sample_count < n ? stream->sample_count : n;
   } else {
-    stream->samples = (float *)STREAM_ALLOC(stream->name, bytes);
+    samples = (float *)STREAM_ALLOC(stream->name, bytes);
   }
+  if (!samples) return -1;
+  stream->samples = samples;
   for (int i = kept; i < n; i++) stream->samples[i] = 0.0f;
   stream->sample_count = n;
+  return 0;
 }
 
-void StreamCopySamples(DataStream *stream, const float *source, int n) {
-  if (n <= 0) return;
-  if (stream->sample_count < n) StreamResize(stream, n);
+int StreamCopySamples(DataStream *stream, const float *source, int n) {
+  if (n <= 0) return 0;
+  if (stream->sample_count < n && StreamResize(stream, n) != 0) return -1;
   memcpy(stream->samples, source, (size_t)n * sizeof(float));
+  return 0;
 }
 
 void StreamSetUnits(DataStream *stream, const char *text) {
@@ -102,14 +112,16 @@ double StreamGetValue(const DataStream *stream) {
   }
 }
 
-void StreamRotate(DataStream *stream, int k) {
+int StreamRotate(DataStream *stream, int k) {
   int n = stream->sample_count;
-  if (!stream->samples || n <= 0 || k <= 0 || k >= n) return;
+  if (!stream->samples || n <= 0 || k <= 0 || k >= n) return 0;
   float *rotated = (float *)STREAM_ALLOC(stream->name, (size_t)n * sizeof(float));
+  if (!rotated) return -1;
   memcpy(rotated, stream->samples + k, (size_t)(n - k) * sizeof(float));
   memcpy(rotated + (n - k), stream->samples, (size_t)k * sizeof(float));
   free(stream->samples);
   stream->samples = rotated;
+  return 0;
 }
 
 int StreamHasSamples(const DataStream *stream) { return stream->samples ? 1 : 0; }

@@ -47,14 +47,17 @@ typedef struct DataStream {
   struct Dataset *owner;
 } DataStream;
 
+// None when memory ran out.
 DataStream *StreamCreate(const char *name, void *cell, int type);
 void StreamDestroy(DataStream *stream);
-void StreamResize(DataStream *stream, int n);
-void StreamCopySamples(DataStream *stream, const float *source, int n);
+// These three return 0, or -1 when memory ran out; the stream then keeps
+// its samples as they were.
+int StreamResize(DataStream *stream, int n);
+int StreamCopySamples(DataStream *stream, const float *source, int n);
 void StreamSetUnits(DataStream *stream, const char *text);
 void StreamSetValue(DataStream *stream, float v);
 double StreamGetValue(const DataStream *stream);
-void StreamRotate(DataStream *stream, int k);
+int StreamRotate(DataStream *stream, int k);
 int StreamHasSamples(const DataStream *stream);
 void StreamClassifyAngle(DataStream *stream);
 

@@ -1,5 +1,6 @@
 // Reading a dataset file: the header parser and the entry that hands the
 // data section to the reader of its layout.
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,16 +8,16 @@
 #include "datafile_layouts.h"
 #include "file_chars.h"
 #include "datastream.h"
-#include "large_pages.h"
+#include "file_alloc.h"
+#include "file_samples.h"
 #include "logger.h"
-#include "zk_alloc.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #endif
 
-#define ZK_MODULE "file"
+#define FILE_ALLOC_MODULE "file"
 
 enum { HEADER_LINE_BUFFER = 1000 };
 
@@ -55,16 +56,19 @@ static int read_line(FILE *stream, char *buf) {
   return (int)n;
 }
 
-static char *copy_text(const char *text) {
+// None when memory ran out (remembered in the record).
+static char *copy_text(DataFile *file, const char *text) {
   size_t n = strlen(text) + 1;
-  char *copy = (char *)ZK_ALLOC(n);
-  memcpy(copy, text, n);
+  char *copy = (char *)FILE_ALLOC(file, n);
+  if (copy) memcpy(copy, text, n);
   return copy;
 }
 
-static void replace_text(char **field, const char *text) {
-  if (*field) ZK_FREE(*field);
-  *field = copy_text(text);
+static void replace_text(DataFile *file, char **field, const char *text) {
+  char *copy = copy_text(file, text);
+  if (!copy) return;
+  free(*field);
+  *field = copy;
 }
 
 // A cursor over an argument text that reads fields the way sscanf's %s, %f
@@ -161,10 +165,14 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
       break;
     case KW_BINARY: file->is_binary = 1; break;
     case KW_COLUMN: file->is_column = 1; break;
-    case KW_COMMENT: DataFileAddComment(file, copy_text(text)); break;
+    case KW_COMMENT: {
+      char *copy = copy_text(file, text);
+      if (copy) DataFileAddComment(file, copy);
+      break;
+    }
     case KW_DT: file->dt = (float)atof(text); break;
     case KW_END_HEADER: return 1;
-    case KW_MODEL: replace_text(&file->model, text); break;
+    case KW_MODEL: replace_text(file, &file->model, text); break;
     case KW_N:
       read_int(text, &file->frames_declared);
       if (!file->header_begun) {
@@ -176,12 +184,12 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
     case KW_PARAM:
     case KW_CONST: add_param(file, text); break;
     case KW_ROW: file->is_column = 0; break;
-    case KW_SOURCE: replace_text(&file->source, text); break;
-    case KW_TITLE: replace_text(&file->title, text); break;
+    case KW_SOURCE: replace_text(file, &file->source, text); break;
+    case KW_TITLE: replace_text(file, &file->title, text); break;
     case KW_VAR: add_variable(file, text); break;
-    case KW_WHEN: replace_text(&file->when, text); break;
-    case KW_INDIVIDUAL: replace_text(&file->individual, text); break;
-    case KW_SUN_DATA: file->sun_data = 1; break;
+    case KW_WHEN: replace_text(file, &file->when, text); break;
+    case KW_INDIVIDUAL: replace_text(file, &file->individual, text); break;
+    case KW_SUN_DATA: break;  // the samples are big-endian whatever the header says
     case KW_IN: read_int(text, &file->in_mark); break;
     case KW_OUT: read_int(text, &file->out_mark); break;
     default:  // unknown, and $START
@@ -193,10 +201,24 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
   return 0;
 }
 
+// The shortest line that declares a variable: "$VAR a" and its line end.
+enum { SHORTEST_VAR_LINE = 6 };
+
+// What the rest of the file can declare caps the room that `$NVAR` asks
+// for; a stream without a size gives the hint nothing beyond the first
+// step of the list.
+static int variables_the_file_can_hold(FILE *stream) {
+  long long left = DataFileBytesLeft(stream);
+  if (left < 0) return DATAFILE_LIST_STEP;
+  long long n = left / SHORTEST_VAR_LINE + 1;
+  return n < INT_MAX ? (int)n : INT_MAX;
+}
+
 int DataFileParseHeader(DataFile *file, FILE *stream) {
   char buf[HEADER_LINE_BUFFER];
   int previous = KW_START;
   bool scrambled = false;
+  file->var_room = variables_the_file_can_hold(stream);
   for (;;) {
     int bytes = read_line(stream, buf);
     if (bytes < 0) {
@@ -227,7 +249,10 @@ int DataFileParseHeader(DataFile *file, FILE *stream) {
       text += strspn(text, " \t");
     }
     previous = TableIndex(line, datafile_keywords);
-    if (apply_keyword(file, previous, line, text)) return 1;
+    int ended = apply_keyword(file, previous, line, text);
+    // Out of memory: the header is not read (DataFileRead tells why).
+    if (DataFileOutOfMemory(file)) return 0;
+    if (ended) return 1;
   }
 }
 
@@ -241,26 +266,39 @@ static int set_binary(FILE *) { return 0; }
 static void restore_mode(FILE *, int) {}
 #endif
 
-DataFile *DataFileRead(FILE *stream) {
-  int mode = set_binary(stream);
-  DataFile *file = DataFileCreate();
-  if (!DataFileParseHeader(file, stream)) {
-    DataFileDestroy(file);
-    restore_mode(stream, mode);
-    return NULL;
-  }
+// The header, then the data section with the reader of its layout. Each
+// reader sizes the variables' buffers by what the file holds (see
+// file_samples.h).
+static int read_file(DataFile *file, FILE *stream) {
+  if (!DataFileParseHeader(file, stream))
+    return DataFileOutOfMemory(file) ? DATAFILE_READ_NO_MEMORY : DATAFILE_READ_REFUSED;
   // A negative frame count means nothing to read.
   if (file->frames_declared < 0) file->frames_declared = 0;
-  size_t bytes = (size_t)file->frames_declared * sizeof(float);
-  // The readers write every sample, so the buffers need not be cleared.
-  for (int i = 0; i < file->var_count; i++) {
-    float *buffer = (float *)ZK_ALLOC(bytes);
-    LargePagesAdvise(buffer, bytes);
-    file->vars[i]->samples = buffer;
-    file->var_data[i] = buffer;
-  }
   DataFileReadLayout(file, stream);
+  if (DataFileOutOfMemory(file)) return DATAFILE_READ_NO_MEMORY;
   if (file->out_mark == 0) file->out_mark = file->frames_read;
+  return DATAFILE_READ_OK;
+}
+
+int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
+  *out = NULL;
+  if (needed) *needed = 0;
+  int mode = set_binary(stream);
+  DataFile *file = DataFileCreate();
+  int r = DATAFILE_READ_NO_MEMORY;
+  if (file) r = read_file(file, stream);
   restore_mode(stream, mode);
+  if (r == DATAFILE_READ_OK) {
+    *out = file;
+    return r;
+  }
+  if (needed && r == DATAFILE_READ_NO_MEMORY) *needed = file ? file->needed_bytes : sizeof(DataFile);
+  DataFileDestroy(file);
+  return r;
+}
+
+DataFile *DataFileRead(FILE *stream) {
+  DataFile *file;
+  DataFileReadResult(stream, &file, NULL);
   return file;
 }

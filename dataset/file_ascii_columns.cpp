@@ -7,10 +7,11 @@
 #include "datafile.h"
 #include "file_blocks.h"
 #include "file_chars.h"
+#include "file_alloc.h"
 #include "file_number.h"
-#include "zk_alloc.h"
+#include "file_samples.h"
 
-#define ZK_MODULE "file"
+#define FILE_ALLOC_MODULE "file"
 
 enum { TOKEN_BUFFER = 512, IDENTIFIER_MAX = 127 };
 
@@ -56,8 +57,8 @@ static int parse_number(const char *token, const char *end, float *out) {
     p++;
   }
   while (p < end && (*p == ' ' || *p == '\t')) p++;
-  if (*p == '+' || *p == '-' ||
-      (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F'))) {
+  // A second sign makes no number, as any other unreadable token.
+  if (letter_is(p[0], 'I') && letter_is(p[1], 'N') && letter_is(p[2], 'F')) {
     *out = sign * HUGE_VALF;
     return 3;
   }
@@ -73,9 +74,15 @@ int ParseAsciiNumber(const char *token, float *out) { return parse_number(token,
 
 namespace {
 
+// Each variable's buffer grows as its points arrive, up to the declared
+// frame count; it starts at what the rest of the file could give each
+// declared variable (file_samples.h).
 struct ColumnReader {
   DataFile *file;
+  size_t first_room;
   int current = -1;
+  FileVariable *current_var = NULL;  // vars[current]; records stay where they are
+  bool failed = false;  // memory ran out: the pass ends
 
   void data(const char *token, const char *end) {
     float v;
@@ -83,7 +90,18 @@ struct ColumnReader {
     store(v);
   }
 
+  // Most values go to a variable whose buffer has room: that path is a
+  // compare and a store.
   void store(float v) {
+    FileVariable *var = current_var;
+    if (var && (size_t)var->point_count < var->sample_capacity) {
+      var->samples[var->point_count++] = v;
+      return;
+    }
+    store_slowly(v);
+  }
+
+  void store_slowly(float v) {
     if (current < 0) {
       fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
       fputs("   warning:  Ignoring data!\n", stderr);
@@ -95,15 +113,26 @@ struct ColumnReader {
       fprintf(stderr, "   in variable %s are being dropped!.\n", var->name);
       return;
     }
+    size_t count = (size_t)var->point_count + 1;
+    size_t want = count < first_room ? first_room : count;
+    if (DataFileReserve(file, current, want, (size_t)file->frames_declared) != 0) {
+      failed = true;
+      return;
+    }
     var->samples[var->point_count++] = v;
+  }
+
+  void select(int found) {
+    current = found;
+    current_var = file->vars[found];
   }
 
   void keyword_line(const char *line, int position) {
     if (position == KW_COMMENT) {
       size_t n = strlen(line) + 1;
-      char *copy = (char *)ZK_ALLOC(n);
-      memcpy(copy, line, n);
-      DataFileAddComment(file, copy);
+      char *copy = (char *)FILE_ALLOC(file, n);
+      if (copy) memcpy(copy, line, n);
+      if (!copy || DataFileAddComment(file, copy) != 0) failed = true;
     } else if (position == KW_VAR) {
       fputs("Read Ascii Col Data: Ignoring the following line: \n", stderr);
       fprintf(stderr, "   -->%s\n", line);
@@ -117,16 +146,18 @@ struct ColumnReader {
   void create_variable(const char *name) {
     fputs("Read Ascii Col Data: found variable not in header.\n", stderr);
     fprintf(stderr, "Creating new variable: %s\n", name);
-    size_t bytes = (size_t)file->frames_declared * sizeof(float);
-    float *buffer = (float *)ZK_ALLOC_ZEROED(bytes);
-    DataFileAddVariable(file, name, "nounits", -1.0, 1.0, buffer);
+    // Its buffer comes with its first point.
+    if (!DataFileAddVariable(file, name, "nounits", -1.0, 1.0, NULL)) {
+      failed = true;
+      return;
+    }
     int found = DataFileFindVariable(file, name);
     if (found < 0) {
       fputs("Read Ascii Col Data: internal error.  ", stderr);
       fputs("Unable to find newly created variable!\n", stderr);
       return;
     }
-    current = found;
+    select(found);
   }
 
   void label(const char *line) {
@@ -146,7 +177,7 @@ struct ColumnReader {
     int found = DataFileFindVariable(file, name);
     if (*rest) {
       if (found >= 0) {
-        current = found;
+        select(found);
         return;
       }
       fputs("Read Ascii Col Data: Unrecognized variable not created. \n", stderr);
@@ -156,7 +187,7 @@ struct ColumnReader {
       return;
     }
     if (found >= 0) {
-      current = found;
+      select(found);
       return;
     }
     create_variable(name);
@@ -170,16 +201,6 @@ struct ColumnReader {
       label(line);
   }
 
-  // Samples beyond the frames read are 0.0, as in a buffer never written.
-  void clear_tails() {
-    size_t n = (size_t)file->frames_declared;
-    for (int i = 0; i < file->var_count; i++) {
-      FileVariable *var = file->vars[i];
-      size_t p = (size_t)var->point_count;
-      if (var->samples && p < n) memset(var->samples + p, 0, (n - p) * sizeof(float));
-    }
-  }
-
   void finish() {
     int frames = 0;
     for (int i = 0; i < file->var_count; i++) {
@@ -188,34 +209,38 @@ struct ColumnReader {
     file->frames_read = frames;
     if (frames == 0) {
       fputs("Read Ascii Column Data: warning! no data found\n", stderr);
-      clear_tails();
       return;
     }
+    // Every variable is filled to the frames read: that is the result,
+    // which must fit in memory as a whole before any of it is made.
+    if (!DataFileCanHold(file, (size_t)frames)) return;
     for (int i = 0; i < file->var_count; i++) {
       FileVariable *var = file->vars[i];
-      if (!var->samples) continue;
       int p = var->point_count;
       if (p == 0) {
         fputs("Read Ascii Column Data:  ", stderr);
         fprintf(stderr, "No points found in variable ``%s''.\n", var->name);
         fputs("       Initializing all points to to 0.0\n", stderr);
-        for (int k = 0; k < frames; k++) var->samples[k] = 0.0f;
+        if (DataFileReserveCleared(file, i, 0, (size_t)frames) != 0) return;
         var->point_count = frames;
       } else if (p < frames) {
         fputs("Read Ascii Column Data:  ", stderr);
         fprintf(stderr, "Not enough points found in variable ``%s''.\n", var->name);
         fputs("       .  Extending final value.\n", stderr);
+        if (DataFileReserve(file, i, (size_t)frames, (size_t)frames) != 0) return;
         float last = var->samples[p - 1];
         for (int k = p; k < frames; k++) var->samples[k] = last;
         var->point_count = frames;
       }
     }
-    clear_tails();
   }
 };
 
-bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == ' '; }
-bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\f'; }
+// A carriage return parts tokens and ends a `$` line as a newline does, so
+// that lines ended by a carriage return and a newline read as lines ended
+// by a newline.
+bool is_separator(int c) { return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' '; }
+bool ends_dollar_line(int c) { return c == '\0' || c == '\n' || c == '\r' || c == '\f'; }
 
 }  // namespace
 
@@ -237,13 +262,18 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   file->frames_read = 0;
   if (file->frames_declared <= 0) return;
 
-  ColumnReader reader{file};
+  int vars = file->var_count > 0 ? file->var_count : 1;
+  ColumnReader reader{file, DataFileFirstRoom(file->frames_declared, DataFileBytesLeft(stream), 2 * (long long)vars)};
   FileBlocks *in = FileBlocksCreate(stream);
+  if (!in) {
+    file->needed_bytes = file->needed_bytes ? file->needed_bytes : sizeof(FileBlocks);
+    return;
+  }
   char token[TOKEN_BUFFER];
   int len = 0;  // characters of the number token being collected
   int c;
   bool in_dollar_line = false;
-  while ((c = FileBlocksGet(in)) != EOF) {
+  while (!reader.failed && (c = FileBlocksGet(in)) != EOF) {
     if (len == 0 && !is_separator(c) && c != '$') {
       in->p--;
       FileBlocksEnsure(in, TOKEN_BUFFER);
@@ -299,7 +329,7 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
   }
   // A number still being collected at the end of the file (no final line
   // end) is a sample like any other.
-  if (!in_dollar_line && len > 0) reader.data(token, terminate(token, len));
+  if (!reader.failed && !in_dollar_line && len > 0) reader.data(token, terminate(token, len));
   FileBlocksDestroy(in);
-  reader.finish();
+  if (!reader.failed) reader.finish();
 }

@@ -1,5 +1,7 @@
 // ASCII row data: one line per frame, one number per declared variable.
-// Rows beyond the declared frame count are gathered and merged once.
+// Rows beyond the declared frame count follow the declared ones in the
+// same buffers, which grow as rows arrive (file_samples.h).
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,11 +9,14 @@
 #include "file_chars.h"
 #include "file_blocks.h"
 #include "file_number.h"
-#include "zk_alloc.h"
+#include "file_alloc.h"
+#include "file_samples.h"
 
-#define ZK_MODULE "file"
+enum { NUMBER_BUFFER = 512, NUMBER_LOOKAHEAD = 2 * NUMBER_BUFFER };
 
-enum { EXTRA_ROW_STEP = 100, NUMBER_BUFFER = 512, NUMBER_LOOKAHEAD = 2 * NUMBER_BUFFER };
+// The fewest bytes a row of `vars` numbers takes: a digit and a separator
+// for each.
+static long long shortest_row(int vars) { return 2 * (long long)vars; }
 
 static void skip_space(FileBlocks *in) {
   for (;;) {
@@ -92,7 +97,27 @@ static bool skip_comment_lines(FileBlocks *in) {
   return c != EOF;
 }
 
-static void read_declared_rows(DataFile *file, FileBlocks *in) {
+// The buffers' common room; every buffer has room for at least this many
+// samples. 0 when memory ran out.
+struct RowRoom {
+  size_t room = 0;
+  bool make(DataFile *file, int f, size_t limit) {
+    if ((size_t)f < room) return true;
+    room = DataFileReserveAll(file, (size_t)f + 1, limit);
+    return room != 0;
+  }
+};
+
+// Reads one row into frame f; false when a number cannot be read (the
+// row's values read before it are written, but the row does not count).
+static bool read_row(DataFile *file, FileBlocks *in, int f) {
+  for (int v = 0; v < file->var_count; v++) {
+    if (!read_number(in, &file->vars[v]->samples[f])) return false;
+  }
+  return true;
+}
+
+static void read_declared_rows(DataFile *file, FileBlocks *in, RowRoom *room) {
   int f = 0;
   for (; f < file->frames_declared && !file->end_reached; f++) {
     if (!skip_comment_lines(in)) {
@@ -100,69 +125,47 @@ static void read_declared_rows(DataFile *file, FileBlocks *in) {
       file->frames_read = f;
       break;
     }
-    for (int v = 0; v < file->var_count && !file->end_reached; v++) {
-      float *samples = file->vars[v]->samples;
-      float value;
-      if (!read_number(in, &value)) {
-        file->end_reached = 1;
-        file->frames_read = f;
-      } else if (samples) {
-        samples[f] = value;
-      }
+    if (!room->make(file, f, (size_t)file->frames_declared)) return;
+    if (!read_row(file, in, f)) {
+      file->end_reached = 1;
+      file->frames_read = f;
     }
     skip_line(in);
   }
   if (!file->end_reached) file->frames_read = file->frames_declared;
 }
 
-// Reads the rows beyond the declared count into a table of rows; returns
-// the number of rows accepted.
-static int read_extra_rows(DataFile *file, FileBlocks *in, float **table) {
-  int vars = file->var_count;
+// Reads the rows beyond the declared count after the declared ones;
+// returns the number of rows accepted.
+static int read_extra_rows(DataFile *file, FileBlocks *in, RowRoom *room) {
   int extra = 0;
   // After the first unreadable value no further row is accepted, so the
   // rest of the file need not be read.
   if (file->end_reached || !skip_comment_lines(in)) return 0;
   do {
-    if (extra % EXTRA_ROW_STEP == 0) {
-      size_t rows = (size_t)extra + EXTRA_ROW_STEP;
-      *table = (float *)(*table ? ZK_REALLOC(*table, rows * (size_t)vars * sizeof(float))
-                                : ZK_ALLOC(rows * (size_t)vars * sizeof(float)));
-    }
-    float *row = *table ? *table + (size_t)extra * (size_t)vars : NULL;
-    for (int v = 0; v < vars; v++) {
-      if (!read_number(in, &row[v])) file->end_reached = 1;
-    }
+    int f = file->frames_declared + extra;
+    if (f == INT_MAX || !room->make(file, f, (size_t)INT_MAX)) return extra;
+    if (!read_row(file, in, f)) file->end_reached = 1;
     skip_line(in);
     if (!file->end_reached) extra++;
   } while (!file->end_reached && skip_comment_lines(in));
   return extra;
 }
 
-// Gives every variable a buffer of exactly `frames_read` samples: the
-// declared rows that were read, then the extra rows.
-static void merge_rows(DataFile *file, const float *table, int extra) {
-  int frames = file->frames_read;
-  int kept = frames < file->frames_declared ? frames : file->frames_declared;
-  for (int v = 0; v < file->var_count; v++) {
-    FileVariable *var = file->vars[v];
-    if (!var->samples) continue;
-    float *buffer = (float *)ZK_ALLOC((size_t)frames * sizeof(float));
-    if (kept > 0) memcpy(buffer, var->samples, (size_t)kept * sizeof(float));
-    for (int e = 0; e < extra; e++) buffer[kept + e] = table[(size_t)e * (size_t)file->var_count + (size_t)v];
-    ZK_FREE(var->samples);
-    var->samples = buffer;
-    file->var_data[v] = buffer;
-  }
-}
-
 void DataFileReadAsciiRows(DataFile *file, FILE *stream) {
+  RowRoom room;
+  int declared = file->frames_declared;
+  if (file->var_count > 0 && declared > 0) {
+    size_t first = DataFileFirstRoom(declared, DataFileBytesLeft(stream) + 1, shortest_row(file->var_count));
+    if (first > 0 && (room.room = DataFileReserveAll(file, first, first)) == 0) return;
+  }
   FileBlocks *in = FileBlocksCreate(stream);
-  read_declared_rows(file, in);
-  float *table = NULL;
-  int extra = file->var_count > 0 ? read_extra_rows(file, in, &table) : 0;
+  if (!in) {
+    file->needed_bytes = file->needed_bytes ? file->needed_bytes : sizeof(FileBlocks);
+    return;
+  }
+  read_declared_rows(file, in, &room);
+  int extra = file->var_count > 0 && !DataFileOutOfMemory(file) ? read_extra_rows(file, in, &room) : 0;
   if (extra > 0) file->frames_read = file->frames_declared + extra;
-  if (file->frames_read != file->frames_declared) merge_rows(file, table, extra);
-  if (table) ZK_FREE(table);
   FileBlocksDestroy(in);
 }

@@ -2,19 +2,24 @@
 
 #include <string.h>
 
-#include "zk_alloc.h"
+#include <stdlib.h>
 
-#define ZK_MODULE "file"
+#include "checked_alloc.h"
 
 // Large enough that a read costs little per byte, small enough to stay in
 // the processor's cache while it is parsed.
 enum { FILE_BLOCK_BYTES = 256 * 1024 };
 
 FileBlocks *FileBlocksCreate(FILE *stream) {
-  FileBlocks *in = (FileBlocks *)ZK_ALLOC(sizeof(FileBlocks));
+  FileBlocks *in = (FileBlocks *)CheckedAlloc("file", __LINE__, "dataset file", sizeof(FileBlocks));
+  if (!in) return NULL;
   in->stream = stream;
   in->capacity = FILE_BLOCK_BYTES;
-  in->buffer = (char *)ZK_ALLOC(in->capacity + 1);
+  in->buffer = (char *)CheckedAlloc("file", __LINE__, "dataset file", in->capacity + 1);
+  if (!in->buffer) {
+    free(in);
+    return NULL;
+  }
   in->buffer[0] = '\0';
   in->p = in->end = in->buffer;
   in->at_eof = false;
@@ -22,8 +27,8 @@ FileBlocks *FileBlocksCreate(FILE *stream) {
 }
 
 void FileBlocksDestroy(FileBlocks *in) {
-  ZK_FREE(in->buffer);
-  ZK_FREE(in);
+  free(in->buffer);
+  free(in);
 }
 
 size_t FileBlocksFill(FileBlocks *in, size_t want) {

@@ -14,6 +14,7 @@ typedef struct FileBlocks {
   bool at_eof;      // the stream has nothing more to give
 } FileBlocks;
 
+// None when memory ran out.
 FileBlocks *FileBlocksCreate(FILE *stream);
 void FileBlocksDestroy(FileBlocks *in);
 // Reads more of the stream so that `want` bytes are held; see below.

@@ -1,15 +1,6 @@
 #pragma once
-// Character classes and the character reader shared by the text readers of
-// dataset files. The classes are those of the C locale, whatever locale
-// the host has set.
-#include <stdio.h>
-
-#if defined(_WIN32)
-#define file_read_char getc
-#else
-// Files are read by one thread; the unlocked call saves a lock per byte.
-#define file_read_char getc_unlocked
-#endif
+// Character classes shared by the text readers of dataset files. The
+// classes are those of the C locale, whatever locale the host has set.
 
 inline bool file_is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';

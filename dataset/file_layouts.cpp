@@ -8,7 +8,5 @@ void DataFileReadLayout(DataFile *file, FILE *stream) {
       {DataFileReadAsciiRows, DataFileReadAsciiColumns},
       {DataFileReadBinaryRows, DataFileReadBinaryColumns},
   };
-  bool binary = file->is_binary != 0;
-  readers[binary][file->is_column != 0](file, stream);
-  if (!binary) file->sun_data = 1;
+  readers[file->is_binary != 0][file->is_column != 0](file, stream);
 }

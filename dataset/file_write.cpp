@@ -157,9 +157,9 @@ bool writable(const DataFile *file, int layout) {
     const FileVariable *v = file->vars[i];
     if (!v->name[0] || strpbrk(v->name, " \t\r\n\v\f")) return false;
     if (layout == DATAFILE_ASCII_COLUMNS && IdentifierLength(v->name) != (int)strlen(v->name)) return false;
-    // Labels select variables regardless of case: a second name that
-    // differs from an earlier one only in case would read back as the first.
-    if (layout == DATAFILE_ASCII_COLUMNS && DataFileFindVariable(file, v->name) != i) return false;
+    // Other programs that read these files take labels regardless of case:
+    // two names that differ only in case would read back there as one.
+    if (layout == DATAFILE_ASCII_COLUMNS && HT_hashtable_lookup(file->var_index, v->key) != v) return false;
     if (layout == DATAFILE_ASCII_ROWS && v->samples) {
       for (int f = 0; f < file->frames_read; f++) {
         if (!isfinite(v->samples[f])) return false;

@@ -15,13 +15,34 @@
 %     (1-based) and sends the whole selection to the server. NUMBER and
 %     FLAG are truncated toward zero, so a FLAG of 0.5 deselects.
 %
-%  values = datalog_client('get')
+%  [values, fresh] = datalog_client('get')
 %     Fetches the latest values, one per variable, as a column; variables
 %     that are not selected read 0. Every value passes through single
-%     precision; a value outside its range reads 0.
+%     precision; a value outside its range reads 0. FRESH is true only
+%     when this call received new values from the server; it is false
+%     when the server had no data, the connection is down or the wait for
+%     the reply gave up: VALUES are then the last ones received (0 before
+%     the first), and the client prints its reason ("broken: ...") on the
+%     process's standard error.
 %
 %  datalog_client('disconnect')
 %     Ends the connection.
+%
+%  old = datalog_client('timeout', seconds)
+%  t = datalog_client('timeout')
+%     Sets how long a call waits on a server that stays silent, in
+%     seconds (a positive number, or Inf to wait for ever; 10 until set),
+%     and returns the setting before; without SECONDS, returns the
+%     setting. The time counts from the server's last sign of life, so a
+%     slow but steady reply is not cut short.
+%
+%  Waits. Connecting, sending and waiting for a reply give up after the
+%  time-out, and Ctrl-C ends them at once. A wait that gave up takes the
+%  connection down: 'connect' then prints "Unable to connect" (the
+%  connection was never made) or fails with 'Unable to receive variable
+%  list', 'record' fails with 'Error', and 'get' returns the last values
+%  with FRESH false. Every later call on that connection answers at once
+%  in the same way, until the next 'connect'.
 %
 %  The client library also writes its own progress to the process's
 %  standard output: the address it connects to ("addr:... port:5050") and
@@ -41,12 +62,14 @@
 %     'Variable number outside 1 to N'     record of a variable the
 %                                          server does not log
 %     'Error'                              the selection was not sent
+%     'The time-out is a positive number of seconds, or Inf to wait for ever'
+%                                          timeout with anything else
 %
 %  Example
 %     datalog_client('connect', '127.0.0.1');
 %     names = datalog_client('get_vars');
 %     datalog_client('record', 1, 1);
-%     v = datalog_client('get');
+%     [v, fresh] = datalog_client('get');
 %     datalog_client('disconnect');
 %
 %  The reference server qon_datalog_server (in the build's bin folder)

@@ -3,9 +3,12 @@
 %   id = mex_timer('SetTimer', period, text)
 %       Starts a timer that evaluates TEXT every PERIOD milliseconds and
 %       returns its id (never 0), or 0 when no timer could be started. At
-%       most 16 timers run at once. Periods of 0 to 9 ms run at 10 ms; a
-%       negative period is taken as the longest one, about 24.8 days, as
-%       the Windows timers take it.
+%       most 16 timers run at once. PERIOD is one finite real number of
+%       any numeric class, truncated to whole milliseconds; anything else
+%       (NaN, Inf, -Inf, a complex number, an empty or longer array, a
+%       logical, a text, a cell, a struct) starts no timer and returns 0.
+%       Periods of 0 to 9 ms run at 10 ms; a negative period is taken as
+%       the longest one, about 24.8 days, as the Windows timers take it.
 %
 %   r = mex_timer('SetCallBack', id, text)
 %       Replaces the text of the running timer ID; the next tick runs the
@@ -25,8 +28,10 @@
 %   returns one double; unknown commands and wrong argument counts return
 %   0 and change nothing. No call raises an error.
 %
-%   Texts are cut to their first 255 characters. A timer with an empty
-%   text ticks without evaluating anything. Errors in a text are not
+%   Texts are kept and run whole, whatever their length; a text that
+%   cannot be stored (no memory) makes SetTimer and SetCallBack return 0
+%   and change nothing. A timer with an empty text ticks without
+%   evaluating anything. Errors in a text are not
 %   reported and do not stop its timer; a text may call mex_timer itself,
 %   for example to stop its own timer.
 %

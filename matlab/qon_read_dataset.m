@@ -16,15 +16,26 @@
 %     values      frames x variables matrix of the samples (each a
 %                 single-precision value, widened to double)
 %
-%   A file that cannot be opened, or whose header cannot be read, is not an
-%   error: the results are those of an empty dataset (dt 0.033, 'UNKNOWN',
-%   'ANONYMOUS', empty names and values). Each call prints what it read
-%   ("Info: Opening file: ...", "Info: Read in N vars, M frames" and the
-%   model and individual); the reader reports every repair of damaged data
-%   on the process's standard error stream.
+%   A file that cannot be opened, that is no regular file (a FIFO, a
+%   directory, a device: refused at once, without waiting on it), or whose
+%   header cannot be read, is not an error: the results are those of an
+%   empty dataset (dt 0.033, 'UNKNOWN', 'ANONYMOUS', empty names and
+%   values). So is an empty FILENAME, and one that holds a zero character,
+%   which no file name can hold (the info line shows it as \0). Each call
+%   prints what it read ("Info: Opening file: ...", "Info: Read in N vars,
+%   M frames" and the model and individual); the reader reports every
+%   repair of damaged data on the process's standard error stream.
 %
 %   In ASCII column files, samples written as inf or -inf are read as
-%   infinities and NaN as not-a-number; other words are read as 0.
+%   infinities and NaN as not-a-number; other words, and numbers with a
+%   doubled sign such as +-3, are read as 0. Lines may end in a newline or
+%   in a carriage return and a newline, with the same results.
+%
+%   Variables whose names differ only in case (x and X) are two variables,
+%   each with its own samples. A label of an ASCII column file selects the
+%   variable of exactly its name, or, when there is none, the one whose
+%   name differs from it only in case ($A selects a). A name declared twice
+%   gives one variable, with the samples of its later declaration.
 %
 %   The dataset of the last call is kept until the next call or until the
 %   command is cleared (clear qon_read_dataset).
@@ -32,7 +43,7 @@
 %   Errors (the message starts with 'qon_read_dataset: '):
 %     a usage text       not exactly one input and five outputs
 %     'Input must be a string.'
-%                        FILENAME is not text
+%                        FILENAME is not a character row
 %
 %   Example:
 %     [dt, model, who, names, x] = qon_read_dataset('walk.txt');

@@ -19,12 +19,11 @@ void HT_error_putmsg(HT_hashtable *table, int kind, const char *name, const char
   fflush(out);
 }
 
+// A failure is reported with the table's Fatal line and handed up: the
+// operation that needed the memory fails, and the process goes on.
 static void *HT_malloc(HT_hashtable *table, size_t size) {
   void *p = malloc(size);
-  if (!p) {
-    HT_error_putmsg(table, HT_FATAL, "HT_malloc", "malloc() returned NULL");
-    exit(1);
-  }
+  if (!p) HT_error_putmsg(table, HT_FATAL, "HT_malloc", "malloc() returned NULL");
   return p;
 }
 
@@ -42,6 +41,7 @@ static void HT_warn(HT_hashtable *table, const char *name, const char *message) 
 
 static HT_bucket *HT_bucket_array_create(HT_hashtable *table, int numbuckets) {
   HT_bucket *buckets = (HT_bucket *)HT_malloc(table, sizeof(HT_bucket) * (size_t)numbuckets);
+  if (!buckets) return NULL;
   for (int i = 0; i < numbuckets; i++) {
     buckets[i].num_nodes = 0;
     buckets[i].firstnode = NULL;
@@ -94,6 +94,7 @@ static void HT_hashtable_free(HT_hashtable *table) {
 HT_hashtable *HT_hashtable_create(int numbuckets, FILE *errout, HT_copyid_fn copyid,
                                   HT_freeid_fn freeid, HT_cmpid_fn cmpid, HT_hashid_fn hashid) {
   HT_hashtable *table = (HT_hashtable *)HT_malloc(NULL, sizeof(HT_hashtable));
+  if (!table) return NULL;
   table->numbuckets = 0;
   table->buckets = NULL;
   table->numstored = 0;
@@ -113,9 +114,48 @@ HT_hashtable *HT_hashtable_create(int numbuckets, FILE *errout, HT_copyid_fn cop
   table->freeid = freeid;
   table->cmpid = cmpid;
   table->hashid = hashid;
+  table->grows = 0;
   table->buckets = HT_bucket_array_create(table, numbuckets);
+  if (!table->buckets) {
+    free(table);
+    return NULL;
+  }
   table->numbuckets = numbuckets;
   return table;
+}
+
+HT_hashtable *HT_hashtable_create_growing(int numbuckets, FILE *errout, HT_copyid_fn copyid,
+                                          HT_freeid_fn freeid, HT_cmpid_fn cmpid, HT_hashid_fn hashid) {
+  HT_hashtable *table = HT_hashtable_create(numbuckets, errout, copyid, freeid, cmpid, hashid);
+  if (table) table->grows = 1;
+  return table;
+}
+
+// Chains longer than this on average make the table grow.
+enum { HT_GROW_LOAD = 2 };
+
+// Moves every node into a bucket array about twice as large. Should the
+// memory not be there, the table goes on with the buckets it has: it is
+// slower, never wrong, and no message is written.
+static void HT_grow(HT_hashtable *table) {
+  if (table->numbuckets > (1 << 29)) return;
+  int count = table->numbuckets * 2 + 1;
+  HT_bucket *buckets = (HT_bucket *)calloc((size_t)count, sizeof(HT_bucket));
+  if (!buckets) return;
+  for (int i = 0; i < table->numbuckets; i++) {
+    HT_node *node = table->buckets[i].firstnode;
+    while (node) {
+      HT_node *next = node->next;
+      HT_bucket *to = &buckets[table->hashid(node->idtag, count)];
+      node->next = to->firstnode;
+      to->firstnode = node;
+      to->num_nodes++;
+      node = next;
+    }
+  }
+  free(table->buckets);
+  table->buckets = buckets;
+  table->numbuckets = count;
 }
 
 // Unlinks the node equal to key from one bucket and returns its value.
@@ -141,20 +181,36 @@ static void *HT_bucket_remove(HT_hashtable *table, HT_bucket *bucket, const void
   return value;
 }
 
-void *HT_hashtable_store(HT_hashtable *table, const void *key, void *value) {
+int HT_hashtable_insert(HT_hashtable *table, const void *key, void *value, void **old) {
+  if (old) *old = NULL;
   if (!value) {
     HT_error_putmsg(table, HT_ERROR, "HT_hashtable_store", "Cannot store NULL in hashtable, sorry!");
-    return NULL;
+    return -1;
+  }
+  // The node and the key copy are made first: when either fails, the
+  // table is as it was.
+  HT_node *node = (HT_node *)HT_malloc(table, sizeof(HT_node));
+  if (!node) return -1;
+  node->idtag = table->copyid(key);
+  if (!node->idtag) {
+    free(node);
+    return -1;
   }
   HT_bucket *bucket = &table->buckets[table->hashid(key, table->numbuckets)];
-  void *old = HT_bucket_remove(table, bucket, key);
-  HT_node *node = (HT_node *)HT_malloc(table, sizeof(HT_node));
-  node->idtag = table->copyid(key);
+  void *previous = HT_bucket_remove(table, bucket, key);
   node->storage = value;
   node->next = bucket->firstnode;
   bucket->firstnode = node;
   bucket->num_nodes++;
-  if (!old) table->numstored++;
+  if (!previous) table->numstored++;
+  if (old) *old = previous;
+  if (table->grows && table->numstored > HT_GROW_LOAD * table->numbuckets) HT_grow(table);
+  return 0;
+}
+
+void *HT_hashtable_store(HT_hashtable *table, const void *key, void *value) {
+  void *old = NULL;
+  HT_hashtable_insert(table, key, value, &old);
   return old;
 }
 
@@ -212,5 +268,6 @@ void HT_hashtable_destroy(HT_hashtable *table) {
   table->freeid = NULL;
   table->cmpid = NULL;
   table->hashid = NULL;
+  table->grows = 0;
   HT_hashtable_free(table);
 }

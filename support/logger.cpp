@@ -10,12 +10,24 @@ int log_to_stderr(int /*level*/, const char *text, int /*user_data*/) {
   return 0;
 }
 
-void logger_init(MessageLogger *logger) {
-  logger->threshold = LOGGER_DEFAULT_THRESHOLD;
-  logger->slots = (LogHandlerSlot **)malloc(LOGGER_SLOTS * sizeof(LogHandlerSlot *));
+// The slot table with its 8 empty slots, or none when memory ran out.
+static LogHandlerSlot **create_slots(void) {
+  LogHandlerSlot **slots = (LogHandlerSlot **)calloc(LOGGER_SLOTS, sizeof(LogHandlerSlot *));
+  if (!slots) return NULL;
   for (int i = 0; i < LOGGER_SLOTS; i++) {
-    logger->slots[i] = (LogHandlerSlot *)calloc(1, sizeof(LogHandlerSlot));
+    slots[i] = (LogHandlerSlot *)calloc(1, sizeof(LogHandlerSlot));
+    if (!slots[i]) {
+      while (i-- > 0) free(slots[i]);
+      free(slots);
+      return NULL;
+    }
   }
+  return slots;
+}
+
+int logger_init(MessageLogger *logger) {
+  logger->threshold = LOGGER_DEFAULT_THRESHOLD;
+  logger->slots = create_slots();
   logger->slot_count = 0;
   logger->handlers_added = false;
   logger->fatal_hook = NULL;
@@ -25,7 +37,8 @@ void logger_init(MessageLogger *logger) {
   logger->file_logging = 0;
   logger->in_fatal = 0;
   logger->lock = (pthread_mutex_t *)malloc(sizeof(pthread_mutex_t));
-  pthread_mutex_init(logger->lock, NULL);
+  if (logger->lock) pthread_mutex_init(logger->lock, NULL);
+  return logger->slots && logger->lock ? 0 : -1;
 }
 
 void logger_destroy(MessageLogger *logger) {
@@ -53,7 +66,7 @@ void logger_destroy(MessageLogger *logger) {
 }
 
 int logger_add_handler(MessageLogger *logger, int level, LogHandlerFn callback, int user_data) {
-  if (!callback) return -1;
+  if (!callback || !logger->slots) return -1;
   // The first handler anybody adds displaces the self-installed default.
   if (logger->default_handler_slot != -1) {
     logger_remove_handler(logger, logger->default_handler_slot);
@@ -144,13 +157,12 @@ static void logger_dispatch(MessageLogger *logger, int level, const char *text) 
     }
     dispatching_logger = outer;
   }
-  if (level == LOG_FATAL) {
+  // A level-1 message tells of a failure that its caller reports as a
+  // result; the process goes on. Only an owner who set a fatal hook asked
+  // for the fatal state, in which later messages are dropped.
+  if (level == LOG_FATAL && logger->fatal_hook) {
     __atomic_store_n(&logger->in_fatal, 1, __ATOMIC_RELEASE);
-    if (logger->fatal_hook) {
-      logger->fatal_hook();
-      return;
-    }
-    exit(1);
+    logger->fatal_hook();
   }
 }
 
@@ -160,6 +172,8 @@ static int logger_vlog(MessageLogger *logger, int level, const char *format, va_
   vsnprintf(text, sizeof text, format, args);
   if (!logger) return -1;
   if (__atomic_load_n(&logger->in_fatal, __ATOMIC_ACQUIRE)) return 0;
+  // A logger whose set-up ran out of memory has nowhere to deliver.
+  if (!logger->lock || !logger->slots) return 0;
   pthread_mutex_lock(logger->lock);
   logger_dispatch(logger, level, text);
   pthread_mutex_unlock(logger->lock);

@@ -30,7 +30,7 @@ typedef struct MessageLogger {
   LogHandlerSlot **slots;
   int slot_count;
   bool handlers_added;
-  LogFatalHook fatal_hook;
+  LogFatalHook fatal_hook;  // when set, a level-1 message calls it and enters the fatal state
   int default_handler_slot;
   FILE *log_file;
   int file_handler_slot;
@@ -51,7 +51,8 @@ int logger_log(MessageLogger *logger, int level, const char *format, ...)
 MessageLogger *logger_current(void);
 MessageLogger *logger_global(void);
 
-void logger_init(MessageLogger *logger);
+// 0, or -1 when memory ran out: such a logger drops every message.
+int logger_init(MessageLogger *logger);
 void logger_destroy(MessageLogger *logger);
 
 int logger_add_handler(MessageLogger *logger, int level, LogHandlerFn callback, int user_data);

@@ -1,11 +1,16 @@
 // datalog_client: lists, selects and fetches the variables of a data-log
 // server on port 5050. The gateway only checks and converts arguments; the
 // operations live in datalog_logic.
+#include <math.h>
 #include <string.h>
 
 #include "datalog_logic.h"
+#include "host_interrupt.h"
 #include "mex_host.h"
 #include "socket_library.h"
+#if defined(QON_HOST_OCTAVE)
+#include "octave_interrupt.h"
+#endif
 
 static void console_print(void * /*user*/, const char *text) { mexPrintf("%s", text); }
 
@@ -16,28 +21,47 @@ static struct ModuleLifetime {
   ModuleLifetime() {
     datalogModuleInit(&state, console_print, NULL);
     socketLibraryStart();
+#if defined(QON_HOST_OCTAVE)
+    HostInterruptInstall(OctaveInterruptPending);
+#endif
   }
   ~ModuleLifetime() {
+    HostInterruptInstall(NULL);
     state.console = NULL;
     datalogModuleRelease(&state);
     socketLibraryRelease();
   }
 } module;
 
-static void action_get(mxArray *plhs[]) {
+// A Ctrl-C that ended a wait goes back to the host once the client has
+// cleaned up, and before any error of the command's own: the host then
+// ends the call as it ends any other on Ctrl-C.
+static void hand_back_interrupt() {
+#if defined(QON_HOST_OCTAVE)
+  OctaveInterruptRaise();
+#endif
+}
+
+static void action_get(int nlhs, mxArray *plhs[]) {
   DatalogError error;
   qonRTArray<double> values;
-  if (datalogGet(&module.state, values, &error) != 0) mexErrMsgTxt(error.text);
+  bool fresh = false;
+  int r = datalogGet(&module.state, values, &error, &fresh);
+  hand_back_interrupt();
+  if (r != 0) mexErrMsgTxt(error.text);
   plhs[0] = mxCreateDoubleMatrix((mwSize)values.size(), 1, mxREAL);
   double *out = mxGetPr(plhs[0]);
   for (int i = 0; i < values.size(); i++) out[i] = values[i];
+  if (nlhs > 1) plhs[1] = mxCreateLogicalScalar(fresh);
 }
 
 static void action_connect(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 2) mexErrMsgTxt("Insufficient input arguments");
   MexText host(prhs[1]);
   DatalogError error;
-  if (datalogConnect(&module.state, host.get(), &error) != 0) mexErrMsgTxt(error.text);
+  int r = datalogConnect(&module.state, host.get(), &error);
+  hand_back_interrupt();
+  if (r != 0) mexErrMsgTxt(error.text);
 }
 
 static void action_get_vars(mxArray *plhs[]) {
@@ -50,27 +74,47 @@ static void action_get_vars(mxArray *plhs[]) {
 static void action_record(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 3) mexErrMsgTxt("Three output arguments required.");
   DatalogError error;
-  if (datalogRecord(&module.state, mxGetScalar(prhs[1]), mxGetScalar(prhs[2]), &error) != 0)
-    mexErrMsgTxt(error.text);
+  int r = datalogRecord(&module.state, mxGetScalar(prhs[1]), mxGetScalar(prhs[2]), &error);
+  hand_back_interrupt();
+  if (r != 0) mexErrMsgTxt(error.text);
 }
 
-void mexFunction(int /*nlhs*/, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+static bool real_number(const mxArray *a) {
+  return mxIsNumeric(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) == 1;
+}
+
+static void action_timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+  if (nrhs == 1) {
+    plhs[0] = mexScalar(datalogTimeout());
+    return;
+  }
+  // Anything but one real number is no number of seconds: NaN, which the
+  // setting refuses with the text that says what it takes.
+  double seconds = nrhs == 2 && real_number(prhs[1]) ? mxGetScalar(prhs[1]) : NAN;
+  DatalogError error;
+  double previous = 0;
+  if (datalogSetTimeout(seconds, &previous, &error) != 0) mexErrMsgTxt(error.text);
+  plhs[0] = mexScalar(previous);
+}
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) mexErrMsgTxt("A desired action is required.");
   // The action text is released before any action runs, so that an error
   // raised by the action leaves nothing behind.
   int action = -1;
   {
     MexText text(prhs[0]);
-    static const char *const actions[] = {"get", "connect", "disconnect", "get_vars", "record"};
-    for (int i = 0; text.ok() && i < 5 && action < 0; i++)
+    static const char *const actions[] = {"get", "connect", "disconnect", "get_vars", "record", "timeout"};
+    for (int i = 0; text.ok() && i < 6 && action < 0; i++)
       if (strcmp(text.get(), actions[i]) == 0) action = i;
   }
   switch (action) {
-    case 0: action_get(plhs); break;
+    case 0: action_get(nlhs, plhs); break;
     case 1: action_connect(nrhs, prhs); break;
     case 2: datalogDisconnect(&module.state); break;
     case 3: action_get_vars(plhs); break;
     case 4: action_record(nrhs, prhs); break;
+    case 5: action_timeout(nrhs, prhs, plhs); break;
     default: mexErrMsgTxt("Unrecognized message");
   }
 }

@@ -4,9 +4,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "peer_wait.h"
 #include "ring_buffer_set.h"
+#include "system_error.h"
 
 static const char not_connected[] = "Not connected to a data-log server";
+static const char timeout_usage[] = "The time-out is a positive number of seconds, or Inf to wait for ever";
 
 static int fail(DatalogError *error, const char *format, ...) __attribute__((format(printf, 2, 3)));
 static int fail(DatalogError *error, const char *format, ...) {
@@ -61,12 +64,18 @@ static void spreadValues(DataLogClient *client, const qonRTArray<float> &floats,
   delete names;
 }
 
-int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *error) {
+int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *error, bool *fresh) {
+  if (fresh) *fresh = false;
   DataLogClient *client = module->client;
   if (!client) return fail(error, not_connected);
   if (!client->buffersOf(DATALOG_COMMAND_SET)) return fail(error, "No selection has been sent; use record first");
-  client->requestData(DATALOG_COMMAND_SET);
-  client->receiveData(DATALOG_COMMAND_SET, NULL);
+  // A request that did not go out has no reply to wait for; its reason is
+  // the diagnostic.
+  bool whole = false;
+  if (client->requestData(DATALOG_COMMAND_SET) > 0)
+    client->receiveData(DATALOG_COMMAND_SET, NULL, &whole);
+  else
+    reportSystemError("broken");
 
   RingBufferSet *set = client->buffersOf(DATALOG_COMMAND_SET);
   qonRTArray<float> floats(set->bufferCount());
@@ -74,6 +83,7 @@ int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *
   if (!values.reallocate(client->selection(DATALOG_COMMAND_SET).size()))
     return fail(error, "Unable to allocate memory for the values");
   spreadValues(client, floats, values);
+  if (fresh) *fresh = whole;
   return 0;
 }
 
@@ -135,3 +145,12 @@ int datalogRecord(DatalogModule *module, double number, double flag, DatalogErro
   if (client->sendSelection(DATALOG_COMMAND_SET) < 0) return fail(error, "Error");
   return 0;
 }
+
+int datalogSetTimeout(double seconds, double *previous, DatalogError *error) {
+  double old = PeerWaitTimeout();
+  if (PeerWaitSetTimeout(seconds) != 0) return fail(error, "%s", timeout_usage);
+  if (previous) *previous = old;
+  return 0;
+}
+
+double datalogTimeout(void) { return PeerWaitTimeout(); }

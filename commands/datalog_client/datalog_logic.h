@@ -27,10 +27,20 @@ void datalogModuleInit(DatalogModule *module, DatalogConsoleFn console, void *us
 void datalogModuleRelease(DatalogModule *module);
 
 // Fetches the latest values: one per variable, 0 for those not selected.
-int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *error);
+// When the server's reply does not come (a lost connection, a wait that
+// gave up) or brings no new values, the values are the last stored ones;
+// `fresh`, when given, tells which: true only when this call stored a new
+// value for every selected variable.
+int datalogGet(DatalogModule *module, qonRTArray<double> &values, DatalogError *error, bool *fresh = NULL);
 int datalogConnect(DatalogModule *module, const char *host, DatalogError *error);
 void datalogDisconnect(DatalogModule *module);
 // The variable names in the server's order; they live as long as the
 // connection. A variable without a name gives the empty text.
 int datalogVariableNames(DatalogModule *module, qonRTArray<const char *> &names, DatalogError *error);
 int datalogRecord(DatalogModule *module, double number, double flag, DatalogError *error);
+
+// How long an exchange waits on a silent server, in seconds (infinity:
+// for ever). Setting it gives the previous value; a number that is not
+// positive (or no number) fails with a text that says what is taken.
+int datalogSetTimeout(double seconds, double *previous, DatalogError *error);
+double datalogTimeout(void);

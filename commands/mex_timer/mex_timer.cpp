@@ -3,13 +3,13 @@
 //   mex_timer('SetCallBack', id, text)    -> id, or 0
 //   mex_timer('KillTimer', id)            -> 1 when stopped, or 0
 //   mex_timer('KillTimer')                -> 1 if any timer ran, else 0
+#include <math.h>
 #include <string.h>
 
 #include "mex_host.h"
 #include "timer_table.h"
 
 static TimerTable timer_table;
-static char text_buffer[TIMER_TEXT_SIZE];
 
 static void eval_text(void *, const char *text) { mexEvalString(text); }
 
@@ -23,26 +23,27 @@ static void release_timers(void) {
   timer_table.service = NULL;
 }
 
-// A text argument, cut to its first 255 characters; anything but text
-// reads as the empty text.
-static const char *read_text(const mxArray *array) {
-  MexText text(mxIsChar(array) ? array : NULL);
-  timer_copy_text(text_buffer, text.get());
-  return text_buffer;
-}
+// A text argument, whole; anything but text holds none.
+static const mxArray *text_array(const mxArray *array) { return mxIsChar(array) ? array : NULL; }
 
-// A number argument; anything that holds no number reads as 0 rather than
-// raising an error.
-static int32_t read_number(const mxArray *array) {
-  if (mxIsEmpty(array) || !(mxIsNumeric(array) || mxIsLogical(array) || mxIsChar(array)))
-    return 0;
-  return timer_truncate(mxGetScalar(array));
+// A number argument: one real number of a numeric class, or NaN for
+// anything else (a text, a cell, a struct, a logical, an empty or longer
+// array, a complex number), which no call takes as a period or an id.
+static double read_number(const mxArray *array) {
+  if (!mxIsNumeric(array) || mxIsComplex(array) || mxGetNumberOfElements(array) != 1) return NAN;
+  return mxGetScalar(array);
 }
 
 static int command_of(int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) return 0;
-  if (mxGetClassID(prhs[0]) == mxCHAR_CLASS) return command_code(read_text(prhs[0]));
-  return read_number(prhs[0]);
+  if (mxGetClassID(prhs[0]) == mxCHAR_CLASS) {
+    MexText name(prhs[0]);
+    return name.ok() ? command_code(name.get()) : 0;
+  }
+  // A command number is read as before: the first element of a numeric or
+  // logical array, truncated.
+  if (mxIsEmpty(prhs[0]) || !(mxIsNumeric(prhs[0]) || mxIsLogical(prhs[0]))) return 0;
+  return timer_truncate(mxGetScalar(prhs[0]));
 }
 
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -55,8 +56,9 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   request.argc = nrhs;
   mexPrintf("Timer Command=%s\n", command_name(request.code));
 
-  if (nrhs >= 2) request.number = read_number(prhs[1]);
-  if (nrhs >= 3) request.text = read_text(prhs[2]);
+  request.number = nrhs >= 2 ? read_number(prhs[1]) : NAN;
+  MexText text(nrhs >= 3 ? text_array(prhs[2]) : NULL);
+  request.text = text.get();
   int32_t r = TimerTableRun(&timer_table, &request);
 
   if (!plhs[0]) plhs[0] = mexScalar((double)r);

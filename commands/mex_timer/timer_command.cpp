@@ -25,22 +25,20 @@ int32_t timer_truncate(double value) {
   return (int32_t)value;
 }
 
-void timer_copy_text(char *buffer, const char *text) {
-  size_t n = text ? strnlen(text, TIMER_TEXT_SIZE - 1) : 0;
-  if (n) memcpy(buffer, text, n);
-  buffer[n] = '\0';
-}
+int timer_period_valid(double value) { return isfinite(value); }
 
 int32_t TimerTableRun(TimerTable *table, const TimerRequest *request) {
   switch (request->code) {
     case TIMER_SET_TIMER:
-      if (request->argc != 3) return 0;
-      return TimerSet(table, request->number, request->text);
+      // A period that is no number would reach the platform as some
+      // arbitrary one (NaN as 0, the fastest rate): refused instead.
+      if (request->argc != 3 || !timer_period_valid(request->number)) return 0;
+      return TimerSet(table, timer_truncate(request->number), request->text);
     case TIMER_SET_CALLBACK:
       if (request->argc != 3) return 0;
-      return TimerSetCallBack(table, (uint32_t)request->number, request->text);
+      return TimerSetCallBack(table, (uint32_t)timer_truncate(request->number), request->text);
     case TIMER_KILL_TIMER:
-      if (request->argc >= 2) return TimerKill(table, (uint32_t)request->number);
+      if (request->argc >= 2) return TimerKill(table, (uint32_t)timer_truncate(request->number));
       return TimerKillAll(table);
     default:
       return 0;

@@ -1,7 +1,12 @@
 // The timer table: which platform timer runs which command text.
+#include <stdlib.h>
 #include <string.h>
 
 #include "timer_table.h"
+
+// Texts up to this length run from the stack; longer ones from a copy on
+// the heap.
+enum { TICK_TEXT_ON_STACK = 256 };
 
 static void table_tick(void *user, uint32_t id) { on_timer((TimerTable *)user, id); }
 
@@ -10,6 +15,7 @@ void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval, 
   table->service = service;
   table->eval = eval;
   table->eval_user = user;
+  table->allocate = malloc;
   if (service) {
     service->tick = table_tick;
     service->tick_user = table;
@@ -22,20 +28,40 @@ int find_timer(const TimerTable *table, uint32_t value) {
   return -1;
 }
 
+// A copy of the text in *copy (NULL for an empty text or none); 0 when
+// there is no memory for it. A text is never cut: the part of a text that
+// fits is some other command.
+static int copy_text(TimerTable *table, const char *text, char **copy) {
+  *copy = NULL;
+  size_t n = text ? strlen(text) : 0;
+  if (n == 0) return 1;
+  *copy = (char *)table->allocate(n + 1);
+  if (!*copy) return 0;
+  memcpy(*copy, text, n + 1);
+  return 1;
+}
+
 static void free_entry(TimerEntry *entry) {
   entry->timer_id = 0;
-  entry->command[0] = '\0';
+  free(entry->command);
+  entry->command = NULL;
 }
 
 int32_t TimerSet(TimerTable *table, int32_t period, const char *text) {
   int i = find_timer(table, 0);
   if (i < 0 || !table->service) return 0;
+  // The text is stored first: a timer must not run without it.
+  char *command;
+  if (!copy_text(table, text, &command)) return 0;
   // A negative period reaches the platform as a huge unsigned one, which
   // it holds to its longest period, as Win32 does.
   uint32_t id = table->service->start(table->service, (uint32_t)period);
+  if (id == 0) {
+    free(command);
+    return 0;
+  }
   table->entries[i].timer_id = id;
-  if (id == 0) return 0;
-  timer_copy_text(table->entries[i].command, text);
+  table->entries[i].command = command;
   return (int32_t)id;
 }
 
@@ -47,7 +73,10 @@ static int find_running(const TimerTable *table, uint32_t id) {
 int32_t TimerSetCallBack(TimerTable *table, uint32_t id, const char *text) {
   int i = find_running(table, id);
   if (i < 0) return 0;
-  timer_copy_text(table->entries[i].command, text);
+  char *command;
+  if (!copy_text(table, text, &command)) return 0;
+  free(table->entries[i].command);
+  table->entries[i].command = command;
   return (int32_t)id;
 }
 
@@ -72,12 +101,27 @@ int32_t TimerKillAll(TimerTable *table) {
   return r;
 }
 
+// A tick's own copy of its text, released however the evaluation ends
+// (Octave's interrupt and exit requests unwind through it).
+struct TickText {
+  char local[TICK_TEXT_ON_STACK];
+  char *text = NULL;
+  ~TickText() {
+    if (text != local) free(text);
+  }
+};
+
 void on_timer(TimerTable *table, uint32_t id) {
   int i = find_running(table, id);
-  if (i < 0) return;
+  if (i < 0 || !table->entries[i].command || !table->eval) return;
   // The text runs from a copy: it may stop its own timer or replace its own
-  // text, and the table is done with the entry before it runs.
-  char text[TIMER_TEXT_SIZE];
-  memcpy(text, table->entries[i].command, sizeof text);
-  if (text[0] != '\0' && table->eval) table->eval(table->eval_user, text);
+  // text, and the table is done with the entry before it runs. A tick that
+  // finds no memory for its copy is skipped; the timer goes on.
+  const char *command = table->entries[i].command;
+  size_t n = strlen(command) + 1;
+  TickText copy;
+  copy.text = n <= sizeof copy.local ? copy.local : (char *)table->allocate(n);
+  if (!copy.text) return;
+  memcpy(copy.text, command, n);
+  table->eval(table->eval_user, copy.text);
 }

@@ -3,46 +3,55 @@
 // Plain logic: the gateway turns host arguments into a TimerRequest, and the
 // table reaches the host only through its TimerService and its evaluator.
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "timer_service.h"
 
-enum { TIMER_COUNT = 16, TIMER_TEXT_SIZE = 256 };
+enum { TIMER_COUNT = 16 };
 enum { TIMER_SET_TIMER = 1, TIMER_SET_CALLBACK = 2, TIMER_KILL_TIMER = 3 };
 
 typedef struct TimerEntry {
-  uint32_t timer_id;               // 0 marks a free entry
-  char command[TIMER_TEXT_SIZE];   // the text each tick evaluates
+  uint32_t timer_id;  // 0 marks a free entry
+  char *command;      // the text each tick evaluates, owned; NULL for none
 } TimerEntry;
 
 // Evaluates a command text in the host; its outcome is not reported.
 typedef void (*TimerEvalFn)(void *user, const char *text);
+// Where the texts are kept: malloc, unless a test makes it fail.
+typedef void *(*TimerAllocFn)(size_t size);
 
 typedef struct TimerTable {
   TimerEntry entries[TIMER_COUNT];
   TimerService *service;
   TimerEvalFn eval;
   void *eval_user;
+  TimerAllocFn allocate;
 } TimerTable;
 
 // One call of the command, as plain values.
 typedef struct TimerRequest {
   int code;          // command number, 0 for none
   int argc;          // arguments given, the command itself included
-  int32_t number;    // the second argument (period or id), truncated
-  const char *text;  // the third argument, at most 255 characters
+  double number;     // the second argument (period or id); NaN for no real number
+  const char *text;  // the third argument, whole; NULL for none
 } TimerRequest;
 
-// Empties the table and takes the service's ticks.
+// Empties the table and takes the service's ticks. The table holds no text
+// yet, so a table that was never used needs no cleanup.
 void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval, void *user);
 
 // Carries out one call; its result (a timer id, 1, or 0).
 int32_t TimerTableRun(TimerTable *table, const TimerRequest *request);
 
+// 0 when the text cannot be stored (no memory): nothing is started.
 int32_t TimerSet(TimerTable *table, int32_t period, const char *text);
+// 0 when no timer has the id or the text cannot be stored; the timer then
+// keeps its old text.
 int32_t TimerSetCallBack(TimerTable *table, uint32_t id, const char *text);
 int32_t TimerKill(TimerTable *table, uint32_t id);
-// Stops every running timer; 1 if there was any, else 0.
+// Stops every running timer and lets go of its text; 1 if there was any,
+// else 0.
 int32_t TimerKillAll(TimerTable *table);
 
 // A tick of the timer with that id.
@@ -60,6 +69,6 @@ const char *command_name(int code);
 // held to the 32-bit range, and 0 for not-a-number.
 int32_t timer_truncate(double value);
 
-// Copies at most 255 characters of text (none for NULL) into a buffer of
-// TIMER_TEXT_SIZE bytes, zero-terminated.
-void timer_copy_text(char *buffer, const char *text);
+// Whether a number can be a period: a finite one. Zero and negative
+// periods are the platform's to hold to its range.
+int timer_period_valid(double value);

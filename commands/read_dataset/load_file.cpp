@@ -5,13 +5,14 @@
 #include <stdlib.h>
 
 #include "datafile.h"
+#include "file_open.h"
 
 // A new stream takes over the file variable's own buffer instead of a copy
 // of it, cut to the frames that were read.
 static void take_samples(DataFile *file, int i, DataStream *s, int frames) {
   FileVariable *v = file->vars[i];
   float *samples = v->samples;
-  if (frames < file->frames_declared) {
+  if ((size_t)frames < v->sample_capacity) {
     float *cut = (float *)realloc(samples, (size_t)frames * sizeof(float));
     if (cut) samples = cut;
   }
@@ -21,13 +22,21 @@ static void take_samples(DataFile *file, int i, DataStream *s, int frames) {
   s->sample_count = frames;
 }
 
-int DatasetLoadFile(Dataset *dataset, const char *path) {
-  FILE *stream = fopen(path, "rb");
+static int no_memory(size_t *needed, size_t bytes) {
+  if (needed) *needed = bytes;
+  return DATASET_LOAD_NO_MEMORY;
+}
+
+int DatasetLoadFile(Dataset *dataset, const char *path, size_t *needed) {
+  if (needed) *needed = 0;
+  FILE *stream = DataFileOpen(path);
   if (!stream) return 0;
-  DataFile *file = DataFileRead(stream);
+  DataFile *file = NULL;
+  size_t file_needs = 0;
+  int read = DataFileReadResult(stream, &file, &file_needs);
   if (!file) {
     fclose(stream);
-    return 0;
+    return read == DATAFILE_READ_NO_MEMORY ? no_memory(needed, file_needs) : 0;
   }
   StreamCopyText(dataset->name, path, STREAM_NAME_SIZE);
   if (file->source) StreamCopyText(dataset->source, file->source, STREAM_TEXT_SIZE);
@@ -53,23 +62,31 @@ int DatasetLoadFile(Dataset *dataset, const char *path) {
   dataset->is_column = file->is_column;
 
   int count = 0;
+  size_t stream_bytes = (size_t)(frames > 0 ? frames : 0) * sizeof(float);
   for (int i = 0; i < file->var_count; i++) {
     const char *name = file->vars[i]->name;
     DataStream *s = DatasetFindStream(dataset, name);
     bool fresh = s == NULL;
     if (fresh) {
       s = StreamCreate(name, NULL, STREAM_VALUE_FLOAT);
-      DatasetAddStream(dataset, s);
+      if (s && DatasetAddStream(dataset, s) != 0) {
+        StreamDestroy(s);
+        s = NULL;
+      }
+      if (!s) {
+        count = no_memory(needed, sizeof(DataStream));
+        break;
+      }
       StreamSetValue(s, 0.0f);
     }
-    // Names differing only in case share one entry of the file's index:
-    // the later declaration.
+    // The variable of exactly this name; a name declared twice gives one
+    // stream, with the samples of the later declaration.
     FileVariable *v = DataFileLookupVariable(file, name);
     if (fresh && v == file->vars[i] && v->samples && frames > 0) {
       take_samples(file, i, s, frames);
-    } else {
-      StreamResize(s, frames);
-      StreamCopySamples(s, v->samples, frames);
+    } else if (StreamResize(s, frames) != 0 || StreamCopySamples(s, v->samples, frames) != 0) {
+      count = no_memory(needed, stream_bytes);
+      break;
     }
     StreamSetUnits(s, v->units);
     s->is_param = 0;

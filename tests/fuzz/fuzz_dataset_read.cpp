@@ -6,14 +6,24 @@
 #include <string.h>
 
 #include "datafile.h"
-#include "fuzz_dataset_bounds.h"
+#include "memory_room.h"
+
+// The reader takes every count a header declares; what it holds is bounded
+// by the bytes of the input. A result too large for this budget (the
+// frames of every variable, which the ASCII column repairs can make from a
+// few bytes) must come back as the out-of-memory result, never as a crash.
+static const size_t MEMORY_BUDGET = (size_t)64 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
-  if (size == 0 || dataset_asks_too_much(data, size)) return 0;
+  if (size == 0) return 0;
+  MemorySetCommitLimit(MEMORY_BUDGET);
   FILE *stream = fmemopen((void *)data, size, "rb");
   if (!stream) return 0;
-  DataFile *file = DataFileRead(stream);
+  DataFile *file = NULL;
+  size_t needed = 0;
+  int r = DataFileReadResult(stream, &file, &needed);
   fclose(stream);
+  if (r == DATAFILE_READ_NO_MEMORY && (needed <= MEMORY_BUDGET || file)) abort();
   if (!file) return 0;
   // The load copies `frames_read` samples of every variable: they must all
   // be inside the variable's buffer.

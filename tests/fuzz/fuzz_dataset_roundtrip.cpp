@@ -9,7 +9,7 @@
 
 #include "datafile.h"
 #include "datafile_write.h"
-#include "fuzz_dataset_bounds.h"
+#include "memory_room.h"
 
 namespace {
 
@@ -52,8 +52,15 @@ void check_same(const DataFile *a, const DataFile *b) {
 
 }  // namespace
 
+// The reader takes every count a header declares; what it holds is bounded
+// by the bytes of the input. A result too large for this budget (the
+// frames of every variable, which the ASCII column repairs can make from a
+// few bytes) must come back as the out-of-memory result, never as a crash.
+static const size_t MEMORY_BUDGET = (size_t)64 << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
-  if (size == 0 || dataset_asks_too_much(data, size)) return 0;
+  if (size == 0) return 0;
+  MemorySetCommitLimit(MEMORY_BUDGET);
   FILE *stream = fmemopen((void *)data, size, "rb");
   if (!stream) return 0;
   DataFile *first = DataFileRead(stream);

@@ -23,7 +23,7 @@ for name in $targets; do
   [ -d "$here/regressions/$name" ] && seeds+=("$here/regressions/$name")
   mkdir -p "$dir/corpus/$name" "$dir/findings/$name"
   log=$dir/$name.log
-  args=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10
+  args=(-max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=10
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/findings/$name/")
   [ "$runs" -gt 0 ] && args+=(-runs="$runs")
   if "$dir/fuzz_$name" "${args[@]}" "$dir/corpus/$name" "${seeds[@]}" >"$log" 2>&1; then

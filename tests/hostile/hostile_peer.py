@@ -276,26 +276,6 @@ def acceptor_garbage(conn):
         send_for_ever(conn, garbage_chunks())
 
 
-def listen_no_accept():
-    """A listener whose backlog is full and which never accepts: a new
-    connection to it is never completed."""
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.bind(("127.0.0.1", 0))
-    s.listen(0)
-    fillers = []
-    for _ in range(16):
-        c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        c.setblocking(False)
-        c.connect_ex(s.getsockname())
-        _, done, _ = select.select([], [c], [], 0.5)
-        if not done:
-            c.close()
-            log("backlog full")
-            return s, fillers
-        fillers.append(c)
-    sys.exit("hostile_peer: the backlog never filled")
-
-
 # ---------------------------------------------------------------- data log
 
 MSG_REQUEST_VARS, MSG_VARS, MSG_SETUP, MSG_RECORD = 0, 1, 2, 4
@@ -353,15 +333,14 @@ def wait_request(conn, wanted):
             return True
 
 
-def serve(conn, vars_reply, data_replies=(), hang_up=False):
+def serve(conn, vars_reply, data_replies=(), then=None):
     """Answers the variable request with VARS_REPLY and the data requests
-    with DATA_REPLIES in turn. Then it stays silent for a moment and closes:
-    at once when HANG_UP (the client is still waiting for bytes that were
-    announced), else once the next data request has come."""
+    with DATA_REPLIES in turn, then does THEN (by default: the next data
+    request is never answered)."""
     if not wait_request(conn, MSG_REQUEST_VARS):
         return
     if vars_reply is None:
-        silent_then_close(conn)
+        silent_until_closed(conn)
         return
     conn.sendall(vars_reply)
     log("sent variables")
@@ -370,45 +349,92 @@ def serve(conn, vars_reply, data_replies=(), hang_up=False):
             return
         conn.sendall(reply)
         log("sent data")
-    if hang_up or wait_request(conn, MSG_REQUEST_DATA):
-        silent_then_close(conn)
+    (then or never_answer)(conn)
 
 
-def silent_then_close(conn):
-    # The client waits for the reply without a time-out; it ends when the
-    # connection does.
+def never_answer(conn):
+    if wait_request(conn, MSG_REQUEST_DATA):
+        silent_until_closed(conn)
+
+
+def silent_until_closed(conn):
+    # Neither answers nor closes: only the client's own bound (or its
+    # user) ends the wait.
+    log("silent")
+    drain_until_closed(conn)
+
+
+def hang_up(conn):
+    # The client is still waiting for bytes that were announced.
     log("silent")
     time.sleep(0.3)
     conn.shutdown(socket.SHUT_RDWR)
     log("closed")
 
 
+def reset(conn):
+    # As a server that dies: the connection ends with a reset, unread
+    # requests and all.
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    conn.close()
+    log("reset")
+
+
 def f32(*values):
     return struct.pack("<%df" % len(values), *values)
+
+
+def partial_data(values, cut):
+    """A data reply for VALUES whose bytes stop CUT bytes short."""
+    whole = dl_data(f32(*values))
+    return whole[:len(whole) - cut]
+
+
+def then_partial(reply, end):
+    """Answers the next data request with REPLY, then ends with END."""
+    def act(conn):
+        if wait_request(conn, MSG_REQUEST_DATA):
+            conn.sendall(reply)
+            log("sent partial data")
+            end(conn)
+    return act
 
 
 DATALOG_SCENARIOS = {
     # Closed before anything is read.
     "close-at-once": None,
-    # The variable request is never answered.
+    # Accepts, reads, and never answers the variable request.
     "never-answer": lambda c: serve(c, None),
     # One data request answered, the next never.
     "answer-once": lambda c: serve(c, dl_vars(["a", "b"]), [dl_data(f32(1.5, 2.5))]),
+    # One data request answered; the next reply stops inside its payload
+    # and the server stays silent.
+    "stop-mid-frame": lambda c: serve(
+        c, dl_vars(["a", "b"]), [dl_data(f32(1.5, 2.5))], then_partial(partial_data((3.5, 4.5), 3), silent_until_closed)),
+    # The same, but the server closes inside the reply.
+    "close-mid-reply": lambda c: serve(
+        c, dl_vars(["a", "b"]), [dl_data(f32(1.5, 2.5))], then_partial(partial_data((3.5, 4.5), 3), hang_up)),
+    # Data, no data, data; then the next request is never answered.
+    "no-data-between": lambda c: serve(
+        c, dl_vars(["a", "b"]), [dl_data(f32(1.5, 2.5)), dl_frame(dl_header(MSG_NO_DATA)), dl_data(f32(3.5, 4.5))]),
+    # One data request answered; the server dies on the next.
+    "die-after-reply": lambda c: serve(
+        c, dl_vars(["a", "b"]), [dl_data(f32(1.5, 2.5))], lambda c: wait_request(c, MSG_REQUEST_DATA) and reset(c)),
     # A variable count no client could hold.
-    "huge-vars-count": lambda c: serve(c, dl_frame(dl_header(MSG_VARS, count=0xFFFFFFFF)), hang_up=True),
+    "huge-vars-count": lambda c: serve(c, dl_frame(dl_header(MSG_VARS, count=0xFFFFFFFF)), then=hang_up),
     # Two thousand million variables announced, two sent.
     "many-vars": lambda c: serve(
-        c, dl_frame(dl_header(MSG_VARS, count=2000000000)) + (dl_frame(dl_record(0, 0)) * 2), hang_up=True),
+        c, dl_frame(dl_header(MSG_VARS, count=2000000000)) + (dl_frame(dl_record(0, 0)) * 2), then=hang_up),
     # A name of nearly two gigabytes announced, ten bytes sent.
     "huge-name": lambda c: serve(
         c, dl_frame(dl_header(MSG_VARS, count=1)) + dl_frame(dl_record(0, 0x70000000))
-        + struct.pack("<I", 0x70000000) + b"x" * 10, hang_up=True),
+        + struct.pack("<I", 0x70000000) + b"x" * 10, then=hang_up),
     # A data payload of nearly two gigabytes announced, ten bytes sent.
     "huge-data": lambda c: serve(
         c, dl_vars(["a"]), [dl_frame(dl_header(MSG_DATA, count=0x70000000))
-                            + struct.pack("<I", 0x70000000) + b"x" * 10], hang_up=True),
+                            + struct.pack("<I", 0x70000000) + b"x" * 10], then=hang_up),
     # A data reply where the variable list is due.
-    "wrong-reply": lambda c: serve(c, dl_frame(dl_header(MSG_DATA)), hang_up=True),
+    "wrong-reply": lambda c: serve(c, dl_frame(dl_header(MSG_DATA)), then=hang_up),
     # Names without their zero byte, one of them empty; a payload too short
     # for the selection; a payload frame longer than its count, whose extra
     # bytes form a whole MSG_NO_DATA message; and a reply of a type the
@@ -425,7 +451,11 @@ DATALOG_SCENARIOS = {
          + dl_frame(f32(4.5, 5.5, 6.5) + dl_frame(dl_header(MSG_NO_DATA))),
          dl_data(f32(7.5, 8.5, 9.5)),
          dl_frame(dl_header(77)),
-         dl_data(f32(10.5, 11.5, 12.5))]),
+         dl_data(f32(10.5, 11.5, 12.5))],
+        then=lambda c: wait_request(c, MSG_REQUEST_DATA) and hang_up(c)),
+    # Listens, but its queue of connections is full and nobody accepts:
+    # a client's connection is never made.
+    "full-backlog": "full-backlog",
 }
 
 
@@ -444,16 +474,16 @@ ACCEPTOR_SCENARIOS = {
     "flood": acceptor_flood,
     "request-flood": acceptor_request_flood,
     "garbage": acceptor_garbage,
-    # Handled by main: connections are never completed.
-    "no-accept": None,
+    # Handled by main: the backlog is full and connections never complete.
+    "full-backlog": "full-backlog",
 }
 
 
-def listen(role):
+def listen(role, backlog=5):
     if role == "acceptor":
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.bind(("127.0.0.1", 0))
-        s.listen(5)
+        s.listen(backlog)
         return s
     # The data-log client always uses port 5050: a loopback address of our
     # own keeps parallel tests apart.
@@ -465,7 +495,7 @@ def listen(role):
         except OSError:
             s.close()
             continue
-        s.listen(5)
+        s.listen(backlog)
         return s
     sys.exit("hostile_peer: no free loopback address for port 5050")
 
@@ -491,19 +521,21 @@ def main():
     signal.signal(signal.SIGALRM, lambda *_: sys.exit(0))
     signal.alarm(int(args.lifetime))
     log_file = open(args.log, "w")
-    never_accept = args.role == "acceptor" and args.scenario == "no-accept"
-    if never_accept:
-        server, fillers = listen_no_accept()
-    else:
-        server = listen(args.role)
+    full = scenario == "full-backlog"
+    server = listen(args.role, 0 if full else 5)
     address, port = server.getsockname()
+    if full:
+        # A queue of length 0 holds one connection, ours; later ones wait
+        # for a place that never comes.
+        filler = socket.create_connection((address, port))
     with open(args.ready + ".tmp", "w") as ready:
         ready.write("%s %d\n" % (address, port))
     os.rename(args.ready + ".tmp", args.ready)
-    if never_accept:
+
+    if full:
+        log("full")
         while True:
             time.sleep(1)
-
     count = 0
     while True:
         conn, _ = server.accept()

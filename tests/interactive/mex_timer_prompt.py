@@ -58,14 +58,30 @@ def table_rules_with_ticks(o):
     check(o.value("s") == 1, "a self-stopping text ran %d times" % o.value("s"))
     check(o.value("mex_timer('KillTimer', sid)") == 0, "the self-stopped timer was still in the table")
 
-    # A 300-character text runs as its first 255 characters.
-    o.run("c = 0; t = ['c = c + 1;', blanks(245), 'c = c + 100;', blanks(33)];")
-    check(o.value("numel(t)") == 300, "the long text is not 300 characters")
-    o.run("cid = mex_timer('SetTimer', 50, t);")
-    o.wait(0.6)
-    o.run("mex_timer('KillTimer', cid);")
-    c = o.value("c")
-    check(1 <= c < 100, "the cut text counted to %d" % c)
+    # Long texts run whole, however long: each tick adds what both ends of
+    # the text add, and a text whose first 255 characters are another
+    # command runs as itself.
+    long_texts = [
+        # (variable, text, what one tick adds, the text's length)
+        ("c", "['c = c + 1;', blanks(245), 'c = c + 100;', blanks(33)]", 101, 300),
+        ("d", "[blanks(250), 'd = d + 123456;']", 123456, 265),
+        ("f", "['f = f + 1;', blanks(20000), 'f = f + 1000;']", 1001, 20023),
+    ]
+    for name, text, step, length in long_texts:
+        o.run("%s = 0; t = %s;" % (name, text))
+        check(o.value("numel(t)") == length, "the text for %s is not %d characters" % (name, length))
+        o.run("lid = mex_timer('SetTimer', 50, t);")
+        o.wait(0.4)
+        o.run("mex_timer('KillTimer', lid);")
+        n = o.value(name)
+        check(n >= step and n % step == 0, "a %d-character text counted %s to %d" % (length, name, n))
+    # SetCallBack keeps its text whole too.
+    o.run("g = 0; gid = mex_timer('SetTimer', 50, '');"
+          " mex_timer('SetCallBack', gid, [blanks(300), 'g = g + 7;']);")
+    o.wait(0.4)
+    o.run("mex_timer('KillTimer', gid);")
+    g = o.value("g")
+    check(g >= 7 and g % 7 == 0, "the text given by SetCallBack counted to %d" % g)
 
     # An empty text ticks and evaluates nothing; the timer keeps running.
     o.run("eid = mex_timer('SetTimer', 20, '');")

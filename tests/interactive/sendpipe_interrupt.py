@@ -130,9 +130,9 @@ def stalled_poll(o, workdir):
 
 
 def connect_never_completed(o, workdir):
-    peer = hostile(workdir, "no-accept")
+    peer = hostile(workdir, "full-backlog")
     try:
-        peer.wait("backlog full")
+        peer.wait("full")
         return interrupted(o, "qon_sendpipe(100, '%s', 'M', 'I', 'v', 0)" % peer.host)
     finally:
         peer.stop()

@@ -32,12 +32,48 @@
 
 %!test
 %! ## Deselecting the last selected variable is no error: the zero
-%! ## selection goes to the server and get reads zeros.
+%! ## selection goes to the server and get reads zeros. The server then
+%! ## has no data to send, so those zeros are not fresh.
 %! evalc ("datalog_client ('connect', host)");
 %! evalc ("datalog_client ('record', 3, 1)");
-%! assert (datalog_client ("get")(3), 2.5);
+%! [v, fresh] = datalog_client ("get");
+%! assert (v(3), 2.5);
+%! assert (fresh, true);
 %! evalc ("datalog_client ('record', 3, 0)");
-%! assert (datalog_client ("get"), zeros (5, 1));
+%! [v, fresh] = datalog_client ("get");
+%! assert (v, zeros (5, 1));
+%! assert (fresh, false);
+
+%!test
+%! ## The time-out: 10 s until set; setting it gives the setting before.
+%! assert (datalog_client ("timeout"), 10);
+%! unwind_protect
+%!   assert (datalog_client ("timeout", 2.5), 10);
+%!   assert (datalog_client ("timeout", Inf), 2.5);
+%!   assert (datalog_client ("timeout", int32 (3)), Inf);
+%!   assert (datalog_client ("timeout"), 3);
+%!   for refused = {0, -1, -Inf, NaN, "5", [1 2], [], {}, 1i, true}
+%!     try
+%!       datalog_client ("timeout", refused{1});
+%!       error ("no error raised");
+%!     catch e
+%!       assert (e.message, "datalog_client: The time-out is a positive number of seconds, or Inf to wait for ever");
+%!     end
+%!   end
+%!   try
+%!     datalog_client ("timeout", 1, 2);
+%!     error ("no error raised");
+%!   catch e
+%!     assert (e.message, "datalog_client: The time-out is a positive number of seconds, or Inf to wait for ever");
+%!   end
+%!   assert (datalog_client ("timeout"), 3);
+%!   ## Every call on a well-behaved server is as before.
+%!   evalc ("datalog_client ('connect', host)");
+%!   evalc ("datalog_client ('record', 2, 1)");
+%!   assert (datalog_client ("get"), [0; -7; 0; 0; 0]);
+%! unwind_protect_cleanup
+%!   datalog_client ("timeout", 10);
+%! end_unwind_protect
 
 %!test
 %! ## Disconnected, the actions that need a connection say so; a new

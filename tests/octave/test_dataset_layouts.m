@@ -65,6 +65,52 @@
 %! assert (vals, reference{5}(1:4, :));
 
 %!test
+%! ## A short binary-columns file: the frames of the short block, and the
+%! ## variables after it zeroed.
+%! fid = fopen (fullfile (fixtures, "gait_binary_columns.dat"), "rb");
+%! bytes = fread (fid, Inf, "uint8=>char")';
+%! fclose (fid);
+%! f = qon_write_text (bytes(1:end-32));
+%! [~, ~, ~, names, vals] = qon_read_dataset (f);
+%! assert (rows (names), 5);
+%! assert (vals, [reference{5}(1:2, 1:4), zeros(2, 1)]);
+
+%!test
+%! ## Variables x and X each keep their own samples, in every layout:
+%! ## ASCII columns as written by hand (the converter refuses such labels),
+%! ## the others converted from ASCII rows.
+%! head = "$BEGIN_HEADER\n%s$N 3\n$VAR x mm\n$VAR X cm\n$END_HEADER\n";
+%! rows_file = qon_write_text (sprintf ([head "1 4\n2 5\n3 6\n"], ""));
+%! files = {qon_write_text(sprintf ([head "$x\n1 2 3\n$X\n4 5 6\n"], "$COLUMN\n")), rows_file};
+%! for layout = {"binary-columns", "binary-rows"}
+%!   out = [tempname() ".dat"];
+%!   [status, text] = system (sprintf ('"%s" convert "%s" "%s" --layout %s', tool, rows_file, out, layout{1}));
+%!   assert (status, 0, text);
+%!   files{end+1} = out;
+%! end
+%! for k = 1:numel (files)
+%!   [~, ~, ~, names, vals] = qon_read_dataset (files{k});
+%!   assert (isequal (names, ["x"; "X"]) && isequal (vals, [1 4; 2 5; 3 6]), "%s differs", files{k});
+%! end
+%! delete (files{3:4});
+
+%!test
+%! ## The tool refuses what is no regular file, at once.
+%! folder = tempname ();
+%! mkdir (folder);
+%! fifo = fullfile (folder, "fifo");
+%! assert (system (sprintf ("mkfifo '%s'", fifo)), 0);
+%! for name = {fifo, folder}
+%!   t = tic ();
+%!   [status, text] = system (sprintf ('timeout 10 "%s" info "%s" 2>&1', tool, name{1}));
+%!   assert (toc (t) < 5);
+%!   assert (status, 1);
+%!   assert (strtrim (text), ["qon_dataset: cannot open " name{1}]);
+%! end
+%! delete (fifo);
+%! rmdir (folder);
+
+%!test
 %! ## The bundled example recording.
 %! [dt, m, ind, names, vals] = qon_read_dataset (fullfile (fixtures, "..", "..", "examples", "walk.txt"));
 %! assert (dt, double (single (0.01)));

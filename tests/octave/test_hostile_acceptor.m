@@ -194,7 +194,7 @@
 %!   "never-read",      "reading no more",    "v",  @(h) qon_sendpipe (250, 0, 1),              1e6,    "Error sending on pipe."
 %!   "stall-mid-frame", "sent partial frame", "v",  @(h) qon_sendpipe (200, 1, 0),              1,      "Error sending on pipe."
 %!   "stall-mid-frame", "sent partial frame", "v",  @(h) qon_sendpipe (400),                    1,      "Error polling on pipe."
-%!   "no-accept",       "backlog full",       "",   @(h) qon_sendpipe (100, h, "M", "I", "v"), 1,      "Unable to open sendpipe."
+%!   "full-backlog",    "full",               "",   @(h) qon_sendpipe (100, h, "M", "I", "v"), 1,      "Unable to open sendpipe."
 %! };
 %! unwind_protect
 %!   for k = 1:rows (cases)

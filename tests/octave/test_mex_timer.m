@@ -80,19 +80,40 @@
 %! assert (timer ("KillTimer", {}), 0);
 %! assert (timer ("SetTimer", 1000), 0);
 %! assert (timer ("SetTimer", 1000, "x=1;", 1), 0);
-%! assert (timer ("SetTimer", {}, "x=1;") != 0);
 %! assert (timer ("SetTimer", 1000, 42) != 0);
-%! assert (timer ("SetTimer", NaN, "x=1;") != 0);
 %! assert (timer ("KillTimer", id, "extra"), 1);
 %! assert (timer ("KillTimer"), 1);
 %! assert (timer ("KillTimer"), 0);
 
 %!test
-%! ## A 300-character text is taken (and cut, which the prompt test shows).
+%! ## A period that is no finite real number is refused like a bad call:
+%! ## the name is printed, the result is 0, and no timer starts.
+%! stop_all ();
+%! refused = {NaN, Inf, -Inf, NA, {}, {100}, struct("p", 100), "100", "", [], ...
+%!            zeros(0, 1), complex(100, 1), complex(100, 0), [100 200], true, ...
+%!            single(NaN), int32([])};
+%! for k = 1:numel (refused)
+%!   [r, out] = timer ("SetTimer", refused{k}, "x=1;");
+%!   assert (out, sprintf ("Timer Command=SetTimer\n"));
+%!   assert (r, 0, sprintf ("period %d of the table", k));
+%!   assert (timer ("KillTimer"), 0, sprintf ("period %d started a timer", k));
+%!   assert (timer (1, refused{k}, "x=1;"), 0);
+%! endfor
+%! ## Finite periods, of any numeric class, zero and negative ones too.
+%! taken = {100, 0, -1, 0.5, -1e12, 1e12, int8(-5), uint16(100), single(50.5)};
+%! for k = 1:numel (taken)
+%!   id = timer ("SetTimer", taken{k}, "x=1;");
+%!   assert (id != 0, sprintf ("period %d of the table", k));
+%!   assert (timer ("KillTimer", id), 1);
+%! endfor
+
+%!test
+%! ## Texts of any length are taken; that they run whole is shown at a
+%! ## prompt by the interactive test.
 %! stop_all ();
 %! id = timer ("SetTimer", 1000, repmat ("x", 1, 300));
 %! assert (id != 0);
-%! assert (timer ("SetCallBack", id, repmat ("y", 1, 300)), id);
+%! assert (timer ("SetCallBack", id, repmat ("y", 1, 1e6)), id);
 %! stop_all ();
 
 %!test

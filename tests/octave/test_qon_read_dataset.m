@@ -29,10 +29,10 @@
 %!test
 %! ## Repairs: infinities, not-a-number, words, a short variable, a final
 %! ## number without a line end.
-%! f = qon_write_text (sprintf ("$BEGIN_HEADER\n$COLUMN\n$N 4\n$VAR a\n$VAR b\n$END_HEADER\n$a\ninf -inf NaN word\n$b\n1 2"));
+%! f = qon_write_text (sprintf ("$BEGIN_HEADER\n$COLUMN\n$N 5\n$VAR a\n$VAR b\n$END_HEADER\n$a\ninf -inf NaN word +-3\n$b\n1 2"));
 %! [~, ~, ~, names, vals] = qon_read_dataset (f);
-%! assert (vals(:, 1), [Inf; -Inf; NaN; 0]);
-%! assert (vals(:, 2), [1; 2; 2; 2]);
+%! assert (vals(:, 1), [Inf; -Inf; NaN; 0; 0]);
+%! assert (vals(:, 2), [1; 2; 2; 2; 2]);
 
 %!test
 %! ## A variable the header did not declare is created.
@@ -76,6 +76,56 @@
 %!error <Usage:> [a, b, c, d, e] = qon_read_dataset ()
 %!error <Usage:> qon_read_dataset ("x.txt")
 %!error <Input must be a string\.> [a, b, c, d, e] = qon_read_dataset (3)
+%!error <Input must be a string\.> [a, b, c, d, e] = qon_read_dataset (["a.txt"; "b.txt"])
+%!error <Input must be a string\.> [a, b, c, d, e] = qon_read_dataset (["a.txt"]')
+%!error <Input must be a string\.> [a, b, c, d, e] = qon_read_dataset (repmat ("a", [1 2 2]))
+%!error <Input must be a string\.> [a, b, c, d, e] = qon_read_dataset ({"a.txt"})
+
+%!test
+%! ## A name that holds a zero character names no file: not even the file
+%! ## that its part before the zero names. The info line shows it whole.
+%! for name = {[walker char(0) "x"], [walker char(0)], ""}
+%!   out = evalc ("[dt, m, ~, names, vals] = qon_read_dataset (name{1});");
+%!   assert ({dt, m, rows(names), numel(vals)}, {double(single(0.033)), "UNKNOWN", 0, 0});
+%!   shown = strrep (name{1}, char (0), '\0');
+%!   assert (strncmp (out, ["Info: Opening file: " shown "\n"], numel (shown) + 21));
+%! end
+%! [~, ~, ~, ~, vals] = qon_read_dataset (char (zeros (1, 0)));
+%! assert (isempty (vals));
+
+%!test
+%! ## A FIFO without a writer, a directory and a device are refused at once,
+%! ## as files that cannot be opened. (Should the FIFO be waited on, a
+%! ## writer comes after 4 s and the bound below fails.)
+%! folder = tempname ();
+%! mkdir (folder);
+%! fifo = fullfile (folder, "fifo");
+%! assert (system (sprintf ("mkfifo '%s'", fifo)), 0);
+%! system (sprintf ("timeout 8 sh -c \"sleep 4; : > '%s'\" >/dev/null 2>&1 &", fifo));
+%! for name = {fifo, folder, "/dev/zero"}
+%!   t = tic ();
+%!   [dt, m, ~, names, vals] = qon_read_dataset (name{1});
+%!   assert (toc (t) < 2, "%s took %g s", name{1}, toc (t));
+%!   assert ({dt, m, rows(names), numel(vals)}, {double(single(0.033)), "UNKNOWN", 0, 0});
+%! end
+%! delete (fifo);
+%! rmdir (folder);
+
+%!test
+%! ## Lines ended by a carriage return and a newline read as lines ended by a
+%! ## newline: labels, blanks before the line end, keyword and comment lines,
+%! ## rows.
+%! files = {["$BEGIN_HEADER\n$COLUMN\n$N 3\n$VAR a m\n$VAR b\n$END_HEADER\n$a\n1 2 \n3\n" ...
+%!           "$new\n4 \n$COMMENT\n$b \n5\n"], ...
+%!          "$BEGIN_HEADER\n$N 2\n$VAR a\n$VAR b\n$END_HEADER\n$c\n$d\n1 2 \n3 4\n$e\n5 6\n"};
+%! for k = 1:numel (files)
+%!   lf = cell (1, 5);
+%!   crlf = cell (1, 5);
+%!   [lf{:}] = qon_read_dataset (qon_write_text (sprintf (files{k})));
+%!   [crlf{:}] = qon_read_dataset (qon_write_text (strrep (sprintf (files{k}), "\n", "\r\n")));
+%!   assert (crlf, lf);
+%!   assert (columns (lf{5}), rows (lf{4}));
+%! end
 
 %!test
 %! ## The whole usage text, byte for byte.

@@ -82,7 +82,6 @@ TEST(AsciiColumns, ShortVariableIsExtendedWithItsLastValue) {
   EXPECT_EQ(3, c.var("b")->point_count);
   EXPECT_EQ(kNotEnoughB, c.err);
   EXPECT_EQ(3, c.f->out_mark);
-  EXPECT_EQ(1, c.f->sun_data);
 }
 
 TEST(AsciiColumns, SeparatorsAndBlocksThatContinue) {
@@ -150,8 +149,8 @@ TEST(AsciiColumns, DataBeforeTheFirstLabelAreDropped) {
 }
 
 TEST(AsciiColumns, WordsAndSpecialValuesAreSamples) {
-  Columns c({"a"}, 9, "$a\n1.5abc NaN inf -inf word nan INFINITY -- 3,5\n");
-  ASSERT_EQ(9, c.f->frames_read);
+  Columns c({"a"}, 10, "$a\n1.5abc NaN inf -inf word nan INFINITY -- 3,5 +-3\n");
+  ASSERT_EQ(10, c.f->frames_read);
   const float *s = c.var("a")->samples;
   EXPECT_EQ(0.0f, s[0]);
   EXPECT_TRUE(isnan(s[1]));
@@ -160,8 +159,9 @@ TEST(AsciiColumns, WordsAndSpecialValuesAreSamples) {
   EXPECT_EQ(0.0f, s[4]);
   EXPECT_EQ(0.0f, s[5]);
   EXPECT_EQ(INFINITY, s[6]);
-  EXPECT_EQ(-INFINITY, s[7]);
+  EXPECT_EQ(0.0f, s[7]);
   EXPECT_EQ(0.0f, s[8]);
+  EXPECT_EQ(0.0f, s[9]);
   EXPECT_EQ("", c.err);
 }
 
@@ -177,14 +177,20 @@ TEST(AsciiColumns, NumberAtTheEndOfTheFileIsKept) {
   EXPECT_EQ("", d.err);
 }
 
-TEST(AsciiColumns, CarriageReturnsStayInTheirTokens) {
-  Columns c({"a", "b"}, 3, "$a\r\n1 2\r\n$new\r\n3\r\n$b \r\n4 \r\n");
-  // $a<CR> selects a through the further-text rule; $new<CR> is not created;
-  // the lone carriage return after a blank is a sample 0.0.
-  EXPECT_EQ(2, c.f->var_count);
-  EXPECT_EQ(Floats({1, 2, 3}), c.samples("a"));
-  EXPECT_EQ(Floats({4, 0, 0}), c.samples("b"));
-  EXPECT_EQ(unrecognized("$new\r") + kNotEnoughB, c.err);
+TEST(AsciiColumns, LabelsOfNamesThatDifferOnlyInCase) {
+  // Each label selects the variable of exactly its name; a name declared
+  // twice is one variable to the labels, the later declaration.
+  Columns c({"x mm", "X cm", "d", "d"}, 2, "$x\n1 2\n$X\n3 4\n$d\n5 6\n$D\n7\n");
+  ASSERT_EQ(4, c.f->var_count);
+  EXPECT_EQ(Floats({1, 2}), c.samples("x"));
+  EXPECT_EQ(Floats({3, 4}), c.samples("X"));
+  EXPECT_STREQ("cm", c.var("X")->units);
+  EXPECT_EQ(c.f->vars[3], c.var("d"));
+  EXPECT_EQ(Floats({0, 0}), Floats(c.f->vars[2]->samples, c.f->vars[2]->samples + 2));
+  EXPECT_EQ(Floats({5, 6}), c.samples("d"));
+  EXPECT_EQ("Read Ascii Column Data: Warning.. extra points \n"
+            "   in variable d are being dropped!.\n" + no_points("d"),
+            c.err);
 }
 
 TEST(AsciiColumns, NoFramesDeclaredReadsNothing) {
@@ -307,8 +313,15 @@ TEST(ParseAsciiNumber, ClassesAndValues) {
       {"\r", -2, 0},         {"", -2, 0},            {"word", -2, 0},     {".", -2, 0},
       {"-", -2, 0},          {"e5", -2, 0},          {"in", -2, 0},       {"nan", -2, 0},
       {"Nan", -2, 0},        {"inf", 3, INFINITY},   {"-inf", 3, -INFINITY},
-      {"+Inf", 3, INFINITY}, {"INFINITY", 3, INFINITY}, {"--", 3, -INFINITY},
-      {"+-", 3, INFINITY},   {"NaN", -1, 0},         {"nAN", -1, 0},      {"-NaN", -1, 0},
+      {"+Inf", 3, INFINITY}, {"INFINITY", 3, INFINITY}, {"- inf", 3, -INFINITY},
+      {"NaN", -1, 0},        {"nAN", -1, 0},         {"-NaN", -1, 0},
+      // Doubled signs make no number.
+      {"--", -2, 0},         {"+-", -2, 0},          {"+-3", -2, 0},      {"--1.5", -2, 0},
+      {"-+inf", -2, 0},      {"- -1", -2, 0},        {"++NaN", -2, 0},
+      // Twenty digits overflow a 64-bit integer: they are no exact small
+      // significand, whatever the wrapped value would be.
+      {"18446744073709551617", 1, 0x1p64f}, {"18446744073709551616.0", 1, 0x1p64f},
+      {"-1844674407370955161600e-2", 1, -0x1p64f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.token);

@@ -26,7 +26,6 @@ TEST(DataFileRecord, StartsWithTheDocumentedDefaults) {
   DataFile *f = r.f;
   EXPECT_EQ(nullptr, f->title);
   EXPECT_EQ(nullptr, f->model);
-  EXPECT_EQ(1, f->sun_data);
   EXPECT_EQ(0, f->is_binary);
   EXPECT_EQ(1, f->is_column);
   EXPECT_EQ(0, f->header_begun);
@@ -103,15 +102,27 @@ TEST(DataFileRecord, HundredAndFirstVariableGrowsTheTablesTo200) {
   EXPECT_EQ(100, DataFileFindVariable(r.f, "V100"));
 }
 
-TEST(DataFileRecord, SameNameInOtherCaseIsListedTwice) {
+// A name means the variable of exactly that name, then one whose name
+// differs from it only in case; of several it means alike, the later.
+TEST(DataFileRecord, LookupsPreferTheExactNameThenTheLaterDeclaration) {
   Record r;
-  FileVariable *lower = DataFileAddVariable(r.f, "x", "", 0, 0, nullptr);
-  FileVariable *upper = DataFileAddVariable(r.f, "X", "", 0, 0, nullptr);
-  EXPECT_EQ(2, r.f->var_count);
-  EXPECT_EQ(lower, r.f->vars[0]);
-  EXPECT_EQ(0, DataFileFindVariable(r.f, "x"));
-  // The index holds the later one: its store under X replaced the first.
-  EXPECT_EQ(upper, DataFileLookupVariable(r.f, "x"));
+  // The first names that share a key come after others.
+  const char *declared[] = {"a", "x", "dup", "X", "dup", "Ab", "AB"};
+  for (const char *name : declared) DataFileAddVariable(r.f, name, "", 0, 0, nullptr);
+  ASSERT_EQ(7, r.f->var_count);
+  EXPECT_STREQ("x", r.f->vars[1]->name);
+  EXPECT_STREQ("X", r.f->vars[3]->name);
+  struct Case {
+    const char *name;
+    int position;
+  } cases[] = {{"a", 0},   {"A", 0},  {"x", 1},  {"X", 3},  {"dup", 4}, {"DUP", 4}, {"Ab", 5},
+               {"AB", 6},  {"ab", 6}, {"aB", 6}, {"y", -1}, {"", -1},   {"xx", -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.position, DataFileFindVariable(r.f, c.name));
+    EXPECT_EQ(c.position < 0 ? nullptr : r.f->vars[c.position], DataFileLookupVariable(r.f, c.name));
+  }
+  // Both indexes are emptied quietly, the names declared twice included.
   testing::internal::CaptureStderr();
   DataFileDestroy(r.f);
   r.f = nullptr;

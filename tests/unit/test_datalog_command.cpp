@@ -7,6 +7,7 @@
 #include "datalog_logic.h"
 #include "datalog_peer.h"
 #include "log_capture.h"
+#include "wait_settings.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -72,10 +73,10 @@ struct Command {
     GetCapturedStderr();
     return out;
   }
-  std::vector<double> get() {
+  std::vector<double> get(bool *fresh = NULL) {
     qonRTArray<double> values;
     quiet();
-    int r = datalogGet(&module, values, &error);
+    int r = datalogGet(&module, values, &error, fresh);
     loud();
     EXPECT_EQ(r, 0) << error.text;
     return std::vector<double>(values.elements(), values.elements() + values.size());
@@ -215,6 +216,95 @@ TEST(DatalogCommand, VariableListFailureLeavesTheClientConnected) {
   EXPECT_EQ(c.console, "Connected\n");
   EXPECT_NE(c.module.client, nullptr);
   EXPECT_EQ(c.module.variableCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DatalogCommand, FreshOnlyWhenThisGetStoredNewValues) {
+  ScopedTimeout timeout(0.3);
+  Command c;
+  c.peer.expect(setupAndVars);
+  c.peer.reply(floatVars({"a", "b"}));
+  c.peer.expect(selectionBytes(2) + 28);
+  c.peer.reply(cat({frame(header(8, 1, 4)), frame(floatBytes(6))}));
+  c.peer.expect(28);
+  c.peer.reply(frame(header(9, 1, 0)));
+  c.peer.expect(28);
+  c.peer.reply(cat({frame(header(8, 1, 4)), frame(floatBytes(7))}));
+  c.peer.expect(28);  // never answered
+  c.peer.readUntilClosed();
+  ASSERT_EQ(c.connect(), 0);
+  ASSERT_EQ(c.record(2, 1), 0);
+  const struct {
+    const char *what;
+    double b;
+    bool fresh;
+  } gets[] = {
+      {"a data reply", 6, true},
+      {"no data", 6, false},
+      {"a data reply again", 7, true},
+      {"a reply given up", 7, false},
+      {"a connection that is down", 7, false},
+  };
+  for (const auto &g : gets) {
+    bool fresh = !g.fresh;
+    EXPECT_EQ(c.get(&fresh), (std::vector<double>{0, g.b})) << g.what;
+    EXPECT_EQ(fresh, g.fresh) << g.what;
+  }
+  EXPECT_FALSE(c.module.client->connected());
+}
+
+TEST(DatalogCommand, AVariableListThatNeverComesIsAnError) {
+  ScopedTimeout timeout(0.3);
+  Command c;
+  c.peer.expect(setupAndVars);
+  c.peer.readUntilClosed();
+  int64_t start = PeerWaitNowUs();
+  EXPECT_EQ(c.connect(), -1);
+  EXPECT_LT(SecondsSince(start), 2.3);
+  EXPECT_STREQ(c.error.text, "Unable to receive variable list\n");
+  EXPECT_EQ(c.console, "Connected\n");
+  ASSERT_NE(c.module.client, nullptr);
+  EXPECT_FALSE(c.module.client->connected());
+  EXPECT_EQ(c.module.variableCount, 0);
+}
+
+TEST(DatalogCommand, RecordOnAConnectionThatIsDownFailsAtOnce) {
+  ScopedTimeout timeout(0.3);
+  Command c;
+  c.peer.expect(setupAndVars);
+  c.peer.reply(floatVars({"a"}));
+  c.peer.expect(selectionBytes(1) + 28);
+  c.peer.readUntilClosed();
+  ASSERT_EQ(c.connect(), 0);
+  ASSERT_EQ(c.record(1, 1), 0);
+  c.get();  // given up: the connection goes down
+  int64_t start = PeerWaitNowUs();
+  EXPECT_EQ(c.record(1, 0), -1);
+  EXPECT_STREQ(c.error.text, "Error");
+  EXPECT_LT(SecondsSince(start), 0.1);
+}
+
+TEST(DatalogCommand, TimeoutTakesPositiveSecondsOrInfinity) {
+  ScopedTimeout keep(PeerWaitTimeout());
+  DatalogError error;
+  double previous = 0;
+  ASSERT_EQ(datalogSetTimeout(2.5, &previous, &error), 0);
+  EXPECT_EQ(datalogTimeout(), 2.5);
+  ASSERT_EQ(datalogSetTimeout(INFINITY, &previous, &error), 0);
+  EXPECT_EQ(previous, 2.5);
+  ASSERT_EQ(datalogSetTimeout(0.001, &previous, &error), 0);
+  EXPECT_EQ(previous, INFINITY);
+  for (double refused : {0.0, -0.0, -1.0, (double)-INFINITY, (double)NAN}) {
+    memset(error.text, 0, sizeof error.text);
+    previous = 99;
+    EXPECT_EQ(datalogSetTimeout(refused, &previous, &error), -1) << refused;
+    EXPECT_STREQ(error.text, "The time-out is a positive number of seconds, or Inf to wait for ever");
+    EXPECT_EQ(previous, 99) << "nothing given back";
+    EXPECT_EQ(datalogTimeout(), 0.001) << "the setting stays";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "datalog_client.h"
 #include "datalog_peer.h"
 #include "log_capture.h"
+#include "wait_settings.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -364,6 +365,123 @@ TEST(DataLogProtocol, AnnouncedLengthsCostMemoryOnlyAsTheyArrive) {
   }
   // The peer thread's stack and allocation arena count too; gigabytes must not.
   EXPECT_LT(AddressSpacePeakKiB() - before, 512 * 1024);
+}
+
+TEST(DataLogProtocol, ReceiveDataTellsWholeRepliesFromOthers) {
+  // A float and a double selected: a whole reply is 12 bytes.
+  const struct {
+    const char *what;
+    Bytes reply;
+    int result;
+    bool whole;
+  } cases[] = {
+      {"a whole reply", dataReply(cat({floatBytes(1), doubleBytes(2)})), 1, true},
+      {"a longer payload", dataReply(cat({floatBytes(1), doubleBytes(2), Bytes(4, 0)})), 1, true},
+      {"a payload too short", dataReply(cat({floatBytes(1), Bytes(4, 0)})), 1, false},
+      {"an empty payload", frame(header(MSG_DATA, 1, 0)), 1, false},
+      {"no data", frame(header(MSG_NO_DATA, 1, 0)), 0, false},
+      {"another type of reply", frame(header(77, 1, 0)), 0, false},
+      {"closed inside the reply", cat({frame(header(MSG_DATA, 1, 12)), le32(12), Bytes(3, 0)}), 0, false},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    Conversation c;
+    c.peer.expect(28);
+    c.peer.reply(varsReply({{0, "f"}, {2, "d"}}));
+    c.peer.expect(34 + 28);
+    c.peer.reply(k.reply);
+    c.connect();
+    ASSERT_GT(c.client->requestVariables(), 0);
+    c.client->select(1, 0, true);
+    c.client->select(1, 1, true);
+    c.capture();
+    c.client->sendSelection(1);
+    c.client->requestData(1);
+    bool whole = !k.whole;
+    EXPECT_EQ(c.client->receiveData(1, NULL, &whole), k.result);
+    c.collect();
+    EXPECT_EQ(whole, k.whole);
+  }
+}
+
+// A server that answers the variable list and then falls silent, with a
+// time-out short enough for a test.
+struct SilentAfterList : Conversation {
+  ScopedTimeout timeout;
+  explicit SilentAfterList(const Bytes &beforeSilence) : timeout(0.3) {
+    peer.expect(28);
+    peer.reply(varsReply({{0, "a"}}));
+    peer.expect(33 + 28);
+    peer.reply(dataReply(floatBytes(8)));
+    peer.expect(28);
+    peer.reply(beforeSilence);
+    peer.readUntilClosed();
+    connect();
+    EXPECT_GT(client->requestVariables(), 0);
+    client->select(1, 0, true);
+    capture();
+    client->sendSelection(1);
+    client->requestData(1);
+    EXPECT_EQ(client->receiveData(1, NULL), 1);
+    collect();
+  }
+};
+
+TEST(DataLogProtocol, AReplyThatStopsComingIsGivenUp) {
+  const struct {
+    const char *what;
+    Bytes before;
+  } cases[] = {
+      {"never answered", Bytes()},
+      {"inside the header", cat({le32(24), Bytes(8, 0)})},
+      {"inside the payload", cat({frame(header(MSG_DATA, 1, 4)), le32(4), Bytes(2, 0)})},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    SilentAfterList c(k.before);
+    c.client->requestData(1);
+    c.capture();
+    int64_t start = PeerWaitNowUs();
+    bool whole = true;
+    EXPECT_EQ(c.client->receiveData(1, NULL, &whole), 0);
+    double took = SecondsSince(start);
+    c.collect();
+    EXPECT_GE(took, 0.25);
+    EXPECT_LT(took, 2.3);
+    EXPECT_FALSE(whole);
+    EXPECT_NE(c.err.find(std::string("broken: ") + strerror(ETIMEDOUT)), std::string::npos) << c.err;
+    EXPECT_EQ(c.values(), std::vector<float>{8}) << "the values stay as they were";
+    EXPECT_FALSE(c.client->connected());
+
+    // Down for good: every later exchange fails at once.
+    start = PeerWaitNowUs();
+    c.capture();
+    EXPECT_LE(c.client->requestData(1), 0);
+    EXPECT_EQ(c.client->receiveData(1, NULL), 0);
+    EXPECT_LE(c.client->requestVariables(), 0);
+    EXPECT_LT(c.client->sendSelection(1), 0);
+    c.collect();
+    EXPECT_LT(SecondsSince(start), 0.1);
+    EXPECT_EQ(names(*c.client), std::vector<std::string>{"a"});
+  }
+}
+
+TEST(DataLogProtocol, AVariableListThatNeverComesIsGivenUp) {
+  ScopedTimeout timeout(0.3);
+  Conversation c;
+  c.peer.expect(28);
+  c.peer.readUntilClosed();
+  c.connect();
+  c.capture();
+  int64_t start = PeerWaitNowUs();
+  EXPECT_LE(c.client->requestVariables(), 0);
+  double took = SecondsSince(start);
+  c.collect();
+  EXPECT_GE(took, 0.25);
+  EXPECT_LT(took, 2.3);
+  EXPECT_NE(c.out.find("Failed request vars.\n"), std::string::npos);
+  EXPECT_EQ(c.err.rfind(std::string(" cannot receive data : ") + strerror(ETIMEDOUT), 0), 0u) << c.err;
+  EXPECT_FALSE(c.client->connected());
 }
 
 TEST(DataLogProtocol, FailedSendsAreFailures) {

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "dataset.h"
+#include "memory_room.h"
 
 namespace {
 
@@ -496,46 +496,63 @@ TEST_F(DatasetPipeTest, DestroyWithoutAPipeDetachesNothing) {
 
 // ---- allocation failure ----
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QON_HAVE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QON_HAVE_ASAN 1
-#endif
-#endif
-
-#ifndef QON_HAVE_ASAN
 namespace {
 
-// Caps the address space a little above what the process already uses, so
-// that the next large allocation fails.
-void LimitAddressSpace(long headroom_bytes) {
-  long pages = 0;
-  FILE *f = fopen("/proc/self/statm", "r");
-  if (f) {
-    if (fscanf(f, "%ld", &pages) != 1) pages = 0;
-    fclose(f);
-  }
-  rlim_t limit = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (rlim_t)headroom_bytes;
-  struct rlimit r = {limit, limit};
-  setrlimit(RLIMIT_AS, &r);
-}
+// Makes every request above `bytes` fail, as if the system had no more.
+struct CommitLimit {
+  explicit CommitLimit(size_t bytes) { MemorySetCommitLimit(bytes); }
+  ~CommitLimit() { MemorySetCommitLimit(0); }
+};
 
 }  // namespace
-#endif
 
-TEST(DatasetAllocDeathTest, FailedSampleAllocationIsFatal) {
-#ifdef QON_HAVE_ASAN
-  GTEST_SKIP() << "the sanitizer's allocator reports its own failure instead";
-#else
-  DataStream *s = StreamCreate("big", NULL, STREAM_VALUE_FLOAT);
-  EXPECT_EXIT(
-      {
-        LimitAddressSpace(64L << 20);
-        StreamResize(s, 64 << 20);
-      },
-      ::testing::ExitedWithCode(1),
-      "^datastream [0-9]+: malloc failed for 'big', 268435456 bytes\\.\n$");
-  StreamDestroy(s);
-#endif
+// A request the system cannot meet is reported with the dataset's line and
+// handed up as -1; the stream keeps what it had, and the process goes on.
+TEST(DatasetAlloc, FailedSampleAllocationIsAResult) {
+  struct Case {
+    const char *what;
+    int (*grow)(DataStream *s);
+  } cases[] = {
+      {"resize", [](DataStream *s) { return StreamResize(s, 1 << 20); }},
+      {"copy", [](DataStream *s) {
+         static std::vector<float> source(1 << 20, 2.0f);
+         return StreamCopySamples(s, source.data(), 1 << 20);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DataStream *s = StreamCreate("big", NULL, STREAM_VALUE_FLOAT);
+    ASSERT_EQ(0, StreamResize(s, 3));
+    s->samples[2] = 7.0f;
+    std::string err;
+    {
+      CommitLimit limit(1 << 20);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(-1, c.grow(s));
+      err = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(std::regex_match(err, std::regex("datastream [0-9]+: malloc failed for 'big', 4194304 bytes\\.\n")))
+        << err;
+    EXPECT_EQ(3, s->sample_count);
+    EXPECT_EQ(7.0f, s->samples[2]);
+    EXPECT_EQ(0, StreamResize(s, 1 << 20)) << "the same request succeeds once memory is there";
+    StreamDestroy(s);
+  }
+}
+
+// A stream table that cannot grow leaves the dataset as it was.
+TEST(DatasetAlloc, StreamThatCannotBeAddedLeavesTheDatasetAsItWas) {
+  Dataset *d = DatasetCreate(0, 0);
+  DataStream *s = StreamCreate("x", NULL, STREAM_VALUE_FLOAT);
+  {
+    CommitLimit limit(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, DatasetAddNamedStream(d, "y", NULL, STREAM_VALUE_FLOAT));
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(0, d->stream_count);
+  EXPECT_EQ(nullptr, DatasetFindStream(d, "y"));
+  EXPECT_EQ(0, DatasetAddStream(d, s));
+  EXPECT_EQ(s, DatasetFindStream(d, "x"));
+  DatasetDestroy(d, 1);
 }

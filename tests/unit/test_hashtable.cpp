@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -289,3 +290,42 @@ TEST(StringKeys, CopyIsIndependentOfTheOriginal) {
 }
 
 }  // namespace
+
+// A growing table holds any number of keys with short chains, and behaves
+// as a fixed one in every operation, without a message in correct use.
+TEST(GrowingHashtable, KeepsEveryKeyAndStaysQuiet) {
+  MemoryStream errout;
+  HT_hashtable *t = HT_hashtable_create_growing(83, errout.file(), string_copyid, string_freeid, string_cmpid,
+                                                string_spread_hashid);
+  const int n = 20000;
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; i++) keys.push_back("v" + std::to_string(100000 + i));
+  std::vector<int> values(n);
+  for (int i = 0; i < n; i++) EXPECT_EQ(nullptr, HT_hashtable_store(t, keys[i].c_str(), &values[i]));
+  EXPECT_EQ(n, t->numstored);
+  EXPECT_GT(t->numbuckets, n / 4);
+  int longest = 0;
+  for (int b = 0; b < t->numbuckets; b++) longest = std::max(longest, t->buckets[b].num_nodes);
+  EXPECT_LT(longest, 32) << "the names spread over the buckets";
+  for (int i = 0; i < n; i += 7) EXPECT_EQ(&values[i], HT_hashtable_lookup(t, keys[i].c_str()));
+  int other = 0;
+  void *old = nullptr;
+  EXPECT_EQ(0, HT_hashtable_insert(t, keys[5].c_str(), &other, &old));
+  EXPECT_EQ(&values[5], old);
+  EXPECT_EQ(-1, HT_hashtable_insert(t, "none", nullptr, &old));
+  EXPECT_EQ(nullptr, old);
+  EXPECT_EQ(n, t->numstored);
+  for (int i = 0; i < n; i++) EXPECT_NE(nullptr, HT_hashtable_remove(t, keys[i].c_str()));
+  HT_hashtable_destroy(t);
+  EXPECT_EQ(error("HT_hashtable_store", "Cannot store NULL in hashtable, sorry!"), errout.text());
+}
+
+TEST(StringSpreadHashid, StaysInTheBucketRange) {
+  for (int buckets : {1, 2, 83, 167, 1 << 20}) {
+    for (const char *key : {"", "a", "v000001", "\xff\xfe\x80", "hip.rx_2"}) {
+      int h = string_spread_hashid(key, buckets);
+      EXPECT_GE(h, 0);
+      EXPECT_LT(h, buckets);
+    }
+  }
+}

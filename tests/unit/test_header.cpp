@@ -103,7 +103,6 @@ TEST(Header, SixLineHeaderDescribesAsciiRows) {
     ASSERT_NE(nullptr, v->samples);
     EXPECT_EQ(v->samples, r.f->var_data[i]);
   }
-  EXPECT_EQ(1, r.f->sun_data);
   EXPECT_EQ(r.f->frames_read, r.f->out_mark);
   EXPECT_EQ("", r.out);
 }
@@ -219,7 +218,8 @@ TEST(Header, NumbersAndTexts) {
   EXPECT_STREQ("gait  trial", p.f->title);
   EXPECT_STREQ("2021-03-04 10:00", p.f->when);
   EXPECT_STREQ("lab", p.f->source);
-  EXPECT_EQ(1, p.f->sun_data);
+  // $SUN_DATA is a keyword without effect, so no line was reported.
+  EXPECT_EQ("", p.out);
 
   Parsed q("$BEGIN_HEADER\n$DT 1e-3s\n$MODEL big walker\n$END_HEADER\n");
   EXPECT_FLOAT_EQ(0.001f, q.f->dt);

@@ -1,13 +1,19 @@
 // The load sequence: a dataset file becomes the streams of a dataset.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <vector>
 
+#include "dataset_text.h"
 #include "load_file.h"
+#include "memory_room.h"
 
 namespace {
 
@@ -84,19 +90,52 @@ TEST(LoadFile, ClassifiesAngleStreams) {
   EXPECT_EQ(ANGLE_TRIPLE_PITCH, DatasetStreamAt(l.d, 3)->angle_kind);
 }
 
+namespace {
+
+void ExpectNewDataset(const Dataset *d) {
+  EXPECT_STREQ("", d->name);
+  EXPECT_STREQ("UNKNOWN", d->model);
+  EXPECT_STREQ("ANONYMOUS", d->individual);
+  EXPECT_STREQ("NEW", d->source);
+  EXPECT_FLOAT_EQ(0.033f, d->dt);
+  EXPECT_EQ(0, d->stream_count);
+  EXPECT_EQ(0, d->frame_count);
+}
+
+}  // namespace
+
 TEST(LoadFile, MissingFileOrRefusedHeaderLeavesTheDatasetUnchanged) {
   TempFile refused("no header here\n1 2 3\n");
-  for (const char *path : {"/nonexistent/dir/file.txt", refused.path()}) {
+  for (const char *path : {"/nonexistent/dir/file.txt", refused.path(), ""}) {
+    SCOPED_TRACE(path);
     Loaded l;
-    EXPECT_EQ(0, DatasetLoadFile(l.d, path)) << path;
-    EXPECT_STREQ("", l.d->name);
-    EXPECT_STREQ("UNKNOWN", l.d->model);
-    EXPECT_STREQ("ANONYMOUS", l.d->individual);
-    EXPECT_STREQ("NEW", l.d->source);
-    EXPECT_FLOAT_EQ(0.033f, l.d->dt);
-    EXPECT_EQ(0, l.d->stream_count);
-    EXPECT_EQ(0, l.d->frame_count);
+    EXPECT_EQ(0, DatasetLoadFile(l.d, path));
+    ExpectNewDataset(l.d);
   }
+}
+
+// A FIFO without a writer, a directory and a device that never ends are
+// refused as files that cannot be opened, at once.
+TEST(LoadFile, NoRegularFileIsRefusedWithoutWaiting) {
+  char dir[] = "/tmp/qon_load_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string fifo = std::string(dir) + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  for (const char *path : {fifo.c_str(), (const char *)dir, "/dev/zero"}) {
+    SCOPED_TRACE(path);
+    Loaded l;
+    std::future<int> loaded = std::async(std::launch::async, [&] { return DatasetLoadFile(l.d, path); });
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting after 5 s";
+      // A writer lets a reader that waits for one go on.
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(0, loaded.get());
+    ExpectNewDataset(l.d);
+  }
+  remove(fifo.c_str());
+  rmdir(dir);
 }
 
 TEST(LoadFile, TextsTheFileDoesNotGiveKeepTheirDefaults) {
@@ -109,25 +148,72 @@ TEST(LoadFile, TextsTheFileDoesNotGiveKeepTheirDefaults) {
   EXPECT_FLOAT_EQ(0.008f, l.d->dt);
 }
 
-TEST(LoadFile, NamesDifferingInCaseBothTakeTheLaterDeclaration) {
-  TempFile file("$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR x mm\n$VAR X cm\n$END_HEADER\n$x\n1 2\n$X\n3 4\n");
+namespace {
+
+std::string floats(std::initializer_list<float> values) {
+  std::string bytes;
+  for (float x : values) bytes += BigEndian(x);
+  return bytes;
+}
+
+struct NamesCase {
+  const char *what;
+  std::string file;
+  std::vector<std::string> names, units;
+  std::vector<std::vector<float>> samples;  // per stream
+};
+
+void PrintTo(const NamesCase &c, std::ostream *os) { *os << c.what; }
+
+const char kTwins[] = "$N 2\n$VAR x mm\n$VAR X cm\n$END_HEADER\n";
+const char kTwice[] = "$N 2\n$VAR d mm\n$VAR d cm\n$END_HEADER\n";
+
+}  // namespace
+
+class LoadNames : public testing::TestWithParam<NamesCase> {};
+
+// Each stream takes the samples and units of the file variable of exactly
+// its name, in every layout.
+TEST_P(LoadNames, EachStreamTakesItsOwnVariable) {
+  const NamesCase &c = GetParam();
+  TempFile file(c.file);
   Loaded l;
   testing::internal::CaptureStderr();
-  ASSERT_EQ(2, DatasetLoadFile(l.d, file.path()));
+  DatasetLoadFile(l.d, file.path());
   testing::internal::GetCapturedStderr();
-  ASSERT_EQ(2, l.d->stream_count);
-  DataStream *lower = DatasetStreamAt(l.d, 0);
-  DataStream *upper = DatasetStreamAt(l.d, 1);
-  EXPECT_STREQ("x", lower->name);
-  EXPECT_STREQ("X", upper->name);
-  for (DataStream *s : {lower, upper}) {
-    EXPECT_STREQ("cm", s->units);
-    ASSERT_EQ(2, s->sample_count);
-    // Both labels select the first declaration in the column reader, so the
-    // later variable's buffer stays zero and both streams copy it.
-    EXPECT_EQ(0.0f, s->samples[0]);
+  ASSERT_EQ((int)c.names.size(), l.d->stream_count);
+  for (int i = 0; i < l.d->stream_count; i++) {
+    DataStream *s = DatasetStreamAt(l.d, i);
+    EXPECT_EQ(c.names[(size_t)i], s->name);
+    EXPECT_EQ(c.units[(size_t)i], s->units);
+    EXPECT_EQ(c.samples[(size_t)i], std::vector<float>(s->samples, s->samples + l.d->frame_count)) << s->name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadNames,
+    testing::Values(
+        NamesCase{"twins in ascii columns", std::string("$BEGIN_HEADER\n$COLUMN\n") + kTwins + "$x\n1 2\n$X\n3 4\n",
+                  {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
+        NamesCase{"twins in ascii rows", std::string("$BEGIN_HEADER\n") + kTwins + "1 3\n2 4\n",
+                  {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
+        NamesCase{"twins in binary columns", std::string("$BEGIN_HEADER\n$BINARY\n$COLUMN\n") + kTwins + floats({1, 2, 3, 4}),
+                  {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
+        NamesCase{"twins in binary rows", std::string("$BEGIN_HEADER\n$BINARY\n") + kTwins + floats({1, 3, 2, 4}),
+                  {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
+        NamesCase{"a label in capitals", "$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR a m\n$END_HEADER\n$A\n1 2\n",
+                  {"a"}, {"m"}, {{1, 2}}},
+        NamesCase{"declared twice in ascii columns", std::string("$BEGIN_HEADER\n$COLUMN\n") + kTwice + "$d\n1 2\n",
+                  {"d"}, {"cm"}, {{1, 2}}},
+        NamesCase{"declared twice in ascii rows", std::string("$BEGIN_HEADER\n") + kTwice + "1 3\n2 4\n",
+                  {"d"}, {"cm"}, {{3, 4}}},
+        NamesCase{"declared twice in binary rows", std::string("$BEGIN_HEADER\n$BINARY\n") + kTwice + floats({1, 3, 2, 4}),
+                  {"d"}, {"cm"}, {{3, 4}}}),
+    [](const testing::TestParamInfo<NamesCase> &info) {
+      std::string name = info.param.what;
+      for (char &ch : name) ch = isalnum((unsigned char)ch) ? ch : '_';
+      return name;
+    });
 
 TEST(LoadFile, LongPathIsCutToTheNameField) {
   std::string dir = "/tmp/qon_load_" + std::string(150, 'p');
@@ -141,4 +227,36 @@ TEST(LoadFile, LongPathIsCutToTheNameField) {
   EXPECT_EQ(path.substr(0, 127), l.d->name);
   remove(path.c_str());
   rmdir(dir.c_str());
+}
+
+// A file whose contents do not fit in memory: the load says so, with the
+// size it needed, apart from a file it cannot open or a refused header.
+TEST(LoadFile, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
+  std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 1000\n";
+  for (int v = 0; v < 300; v++) columns += "$VAR v" + std::to_string(v) + "\n";
+  columns += "$END_HEADER\n$v0\n";
+  for (int f = 0; f < 1000; f++) columns += "1 ";
+  TempFile big(columns + "\n"), refused("no header\n");
+  struct Case {
+    const char *path;
+    size_t limit;
+    int result;
+    size_t needed;
+  } cases[] = {
+      {"/nonexistent/file", 0, 0, 0},
+      {refused.path(), 0, 0, 0},
+      {big.path(), 1 << 20, DATASET_LOAD_NO_MEMORY, 300 * 1000 * 4},
+      {big.path(), 0, 300, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+    Loaded l;
+    size_t needed = 7;
+    MemorySetCommitLimit(c.limit);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.result, DatasetLoadFile(l.d, c.path, &needed));
+    testing::internal::GetCapturedStderr();
+    MemorySetCommitLimit(0);
+    EXPECT_EQ(c.needed, needed);
+  }
 }

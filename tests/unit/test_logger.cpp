@@ -210,20 +210,24 @@ TEST_F(LoggerTest, HandlerLevelsAndNonFatalLevelsAtOrBelowZero) {
   }
 }
 
-TEST_F(LoggerTest, FatalMessageReachesHandlerOnceThenExits) {
-  EXPECT_EXIT(
-      {
-        logger_add_handler(&logger, LOG_FATAL, log_to_stderr, 0);
-        logger_log(&logger, LOG_FATAL, "fatal: %s\n", "out of memory");
-        fputs("still running\n", stderr);
-        exit(0);
-      },
-      ::testing::ExitedWithCode(1), ::testing::Eq("fatal: out of memory\n"));
+// A level-1 message tells of a failure that its caller hands up as a
+// result: it reaches its handlers like any other, and the process and the
+// logger go on.
+TEST_F(LoggerTest, FatalMessageReachesHandlersAndTheProcessGoesOn) {
+  ASSERT_EQ(logger_add_handler(&logger, LOG_FATAL, record_handler, 3), 0);
+  EXPECT_EQ(logger_log(&logger, LOG_FATAL, "fatal: %s\n", "out of memory"), 0);
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].text, "fatal: out of memory\n");
+  EXPECT_EQ(logger.in_fatal, 0);
+  EXPECT_EQ(logger_log(&logger, LOG_FATAL, "again\n"), 0);
+  EXPECT_EQ(deliveries.size(), 2u);
 }
 
-TEST_F(LoggerTest, FatalMessageWithoutHandlersUsesDefaultThenExits) {
-  EXPECT_EXIT(logger_log(&logger, LOG_FATAL, "fatal\n"), ::testing::ExitedWithCode(1),
-              ::testing::Eq("fatal\n"));
+TEST_F(LoggerTest, FatalMessageWithoutHandlersGoesToStandardError) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(logger_log(&logger, LOG_FATAL, "fatal\n"), 0);
+  EXPECT_EQ(logger_log(&logger, LOG_WARNING, "later\n"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fatal\nlater\n");
 }
 
 TEST_F(LoggerTest, FatalHookRunsAndLaterMessagesAreDropped) {

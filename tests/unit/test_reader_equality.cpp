@@ -1,7 +1,8 @@
 // The text readers against a plain reading of the same numbers with strtof:
 // a recording shaped like a real one (20 variables, numbers of six
 // significant digits), with awkward numbers mixed in, must give every
-// sample bit for bit.
+// sample bit for bit. And a file whose lines end in a carriage return and a
+// newline against its twin whose lines end in a newline.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ const char *const kAwkward[] = {
     "16777217",      "16777216.0",  "0.000000000001",  "1e10",           "1e11",
     "123456789012345678901234567890", "0.30000001192092895507812500000001",
     "2.7182818284590452353602874713527e-3", "9999999999e-10", "1.00000005960464477539062",
-    "-8.388608e6",   "33554431",    "1E5",             "4.9e-324",       "1e+0000000000000000000000002"};
+    "-8.388608e6",   "33554431",    "1E5",             "4.9e-324",       "1e+0000000000000000000000002",
+    "18446744073709551617", "-18446744073709551616.0"};
 
 std::string Number(std::mt19937 &rng, double scale) {
   std::uniform_int_distribution<int> pick(0, 99);
@@ -187,5 +190,59 @@ TEST(ReaderEquality, AsciiColumnsGiveWhatStrtofGives) {
     ASSERT_TRUE(file);
     EXPECT_EQ("", err);
     ExpectSamples(file.get(), expected);
+  }
+}
+
+namespace {
+
+// All that a read gives: what it wrote on both streams and the record.
+std::string Outcome(const std::string &text) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  std::unique_ptr<DataFile, FileDeleter> file(ReadDataText(text));
+  std::string err = testing::internal::GetCapturedStderr();
+  std::ostringstream s;
+  s << "stdout: " << testing::internal::GetCapturedStdout() << "\nstderr: " << err << "\n";
+  if (!file) return s.str() + "refused\n";
+  s << "frames " << file->frames_read << ", ended early " << file->end_reached << "\n";
+  for (int v = 0; v < file->var_count; v++) {
+    const FileVariable *var = file->vars[v];
+    s << var->name << " [" << var->units << "]";
+    for (int f = 0; f < file->frames_read; f++) s << " " << std::hex << Bits(var->samples[f]) << std::dec;
+    s << "\n";
+  }
+  for (int c = 0; c < file->comment_count; c++) s << "comment " << file->comments[c] << "\n";
+  return s.str();
+}
+
+std::string WithCrLf(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+TEST(ReaderEquality, CrLfFilesReadAsTheirLfTwins) {
+  const char *const files[] = {
+      // Labels, undeclared and with further text; blanks before line ends;
+      // keyword and comment lines among the data; a garbage label.
+      "$BEGIN_HEADER\n$COLUMN\n$N 3\n$VAR a m\n$VAR b\n$END_HEADER\n$a\n1 2 \n3\n\n$new\n4 \n$b \n5\n"
+      "$a extra\n6\n$COMMENT\n$VAR\n$DT\n$COMMENT a note\n$ 5x\n$zz more\n7\n$new \n8\n",
+      // A final number and a final label without a line end.
+      "$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR a\n$END_HEADER\n$a\n1\n$b\n2",
+      "$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR a\n$END_HEADER\n$a\n1 2\n$b",
+      // Rows: comment lines in both phases, two in a row; blanks before line
+      // ends; a row over two lines; text after the last number.
+      "$BEGIN_HEADER\n$N 2\n$VAR a\n$VAR b\n$END_HEADER\n$c\n$d\n1 2 \n3\n4 junk \n$e\n$f\n5 6\n \n7 8\n",
+      "$BEGIN_HEADER\n$N 3\n$VAR a\n$VAR b\n$END_HEADER\n1 2\n3 x\n5 6\n",
+      // A header ended early by $N.
+      "$N 2 $BEGIN_HEADER\n$VAR a\n$a\n1 2\n",
+  };
+  for (const char *text : files) {
+    SCOPED_TRACE(text);
+    std::string lf = Outcome(text);
+    EXPECT_EQ(std::string::npos, lf.find("refused"));
+    EXPECT_EQ(lf, Outcome(WithCrLf(text)));
   }
 }

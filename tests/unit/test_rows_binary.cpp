@@ -1,6 +1,7 @@
 // ASCII row data and the two binary layouts.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <string.h>
 
 #include <memory>
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"one more row than declared", 3, "1 2\n3 4\n5 6\n7 8\n", 4, 0, {1, 3, 5, 7}, {2, 4, 6, 8}},
         RowsCase{"fewer rows", 3, "1 2\n3 4\n", 2, 1, {1, 3}, {2, 4}},
         RowsCase{"comment lines in both phases", 2, "$c\n1 2\n$ x y\n3 4\n$d\n5 6\n$e\n", 3, 0, {1, 3, 5}, {2, 4, 6}},
+        RowsCase{"two comment lines in a row, in both phases", 2, "$c\n$d\n1 2\n3 4\n$e\n$ f\n5 6\n", 3, 0, {1, 3, 5}, {2, 4, 6}},
         RowsCase{"a dollar later in a line is text", 2, "1 2 $x\n3 4\n", 2, 0, {1, 3}, {2, 4}},
         RowsCase{"text after the last number is ignored", 2, "1 2 junk\n3 4 5 6\n", 2, 0, {1, 3}, {2, 4}},
         RowsCase{"a row spread over two lines", 2, "1\n2 skipped\n3 4\n", 2, 0, {1, 3}, {2, 4}},
@@ -116,9 +118,12 @@ void PrintTo(const BinaryCase &c, std::ostream *os) {
 class BinaryLayouts : public testing::TestWithParam<BinaryCase> {};
 
 // Sample k of the stream is k + 1; columns hold variable after variable,
-// rows frame after frame.
+// rows frame after frame. A sample the file does not hold is 0.0: the
+// variables after a short block are zeroed.
 TEST_P(BinaryLayouts, ReadsTheCompleteFrames) {
   const BinaryCase &c = GetParam();
+  // Memory from malloc comes filled, so that a sample left unwritten shows.
+  mallopt(M_PERTURB, 0x5a);
   bool columns = strstr(c.layout, "$COLUMN") != NULL;
   std::string data;
   for (int k = 0; k < c.samples_present; k++) data += BigEndian((float)(k + 1));
@@ -130,10 +135,11 @@ TEST_P(BinaryLayouts, ReadsTheCompleteFrames) {
   for (int v = 0; v < c.vars; v++) {
     for (int f = 0; f < c.frames; f++) {
       int k = columns ? v * c.declared + f : f * c.vars + v;
-      if (k >= c.samples_present) continue;  // a block the file does not hold
-      EXPECT_EQ((float)(k + 1), file->vars[v]->samples[f]) << "variable " << v << " frame " << f;
+      float want = k < c.samples_present ? (float)(k + 1) : 0.0f;
+      EXPECT_EQ(want, file->vars[v]->samples[f]) << "variable " << v << " frame " << f;
     }
   }
+  mallopt(M_PERTURB, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BinaryCase{"$BINARY\n$COLUMN\n", 4, 2, 8, 4, 0},
                     BinaryCase{"$BINARY\n$COLUMN\n", 4, 2, 6, 2, 1},
                     BinaryCase{"$BINARY\n$COLUMN\n", 4, 2, 3, 3, 1},
+                    BinaryCase{"$BINARY\n$COLUMN\n", 4, 3, 5, 1, 1},
                     BinaryCase{"$BINARY\n$COLUMN\n", 0, 2, 4, 0, 0},
                     BinaryCase{"$BINARY\n$ROW\n", 0, 2, 4, 0, 0},
                     BinaryCase{"$BINARY\n$ROW\n", 5000, 3, 15000, 5000, 0},

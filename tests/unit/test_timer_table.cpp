@@ -49,6 +49,10 @@ class TimerTableTest : public ::testing::Test {
     TimerTableInit(&table, &fake.service, record_eval, this);
   }
 
+  // Every text the table still holds is let go here; the leak checker of
+  // the sanitizer build sees any that is lost on the way.
+  void TearDown() override { TimerKillAll(&table); }
+
   static void record_eval(void *user, const char *text) {
     TimerTableTest *self = static_cast<TimerTableTest *>(user);
     self->evaluated.push_back(text);
@@ -58,10 +62,18 @@ class TimerTableTest : public ::testing::Test {
   // A tick as the service delivers it.
   void tick(uint32_t id) { fake.service.tick(fake.service.tick_user, id); }
 
-  int32_t run(int code, int argc, int32_t number = 0, const char *text = NULL) {
+  int32_t run(int code, int argc, double number = 0, const char *text = NULL) {
     TimerRequest request = {code, argc, number, text};
     return TimerTableRun(&table, &request);
   }
+
+  // The text of entry i as a tick would see it.
+  std::string text_of(int i) const {
+    const char *command = table.entries[i].command;
+    return command ? command : "";
+  }
+
+  static void *no_memory(size_t) { return NULL; }
 
   FakeService fake;
   TimerTable table;
@@ -92,15 +104,14 @@ TEST(TimerCommand, NumbersTruncateTowardZeroWithinRange) {
   for (const auto &c : cases) EXPECT_EQ(timer_truncate(c.value), c.expected) << c.value;
 }
 
-TEST(TimerCommand, TextsAreCutTo255Characters) {
-  char buffer[TIMER_TEXT_SIZE];
-  std::string long_text(300, 'a');
-  timer_copy_text(buffer, long_text.c_str());
-  EXPECT_EQ(std::string(buffer), long_text.substr(0, 255));
-  timer_copy_text(buffer, "x=1;");
-  EXPECT_STREQ(buffer, "x=1;");
-  timer_copy_text(buffer, NULL);
-  EXPECT_STREQ(buffer, "");
+TEST(TimerCommand, OnlyFiniteNumbersArePeriods) {
+  const struct {
+    double value;
+    bool valid;
+  } cases[] = {{100, true},       {0, true},       {-1, true},        {0.5, true},
+               {1e300, true},     {-1e300, true},  {NAN, false},      {INFINITY, false},
+               {-INFINITY, false}};
+  for (const auto &c : cases) EXPECT_EQ(timer_period_valid(c.value) != 0, c.valid) << c.value;
 }
 
 TEST_F(TimerTableTest, SixteenTimersRunAndTheSeventeenthIsRefused) {
@@ -116,7 +127,7 @@ TEST_F(TimerTableTest, SixteenTimersRunAndTheSeventeenthIsRefused) {
   int32_t id = TimerSet(&table, 200, "y=2;");
   ASSERT_NE(id, 0);
   EXPECT_EQ(find_timer(&table, (uint32_t)id), freed);
-  EXPECT_STREQ(table.entries[freed].command, "y=2;");
+  EXPECT_EQ(text_of(freed), "y=2;");
   EXPECT_EQ(fake.started_periods.back(), 200u);
 }
 
@@ -125,7 +136,7 @@ TEST_F(TimerTableTest, APlatformRefusalLeavesTheEntryFree) {
   EXPECT_EQ(TimerSet(&table, 100, "x=1;"), 0);
   for (int i = 0; i < TIMER_COUNT; i++) {
     EXPECT_EQ(table.entries[i].timer_id, 0u);
-    EXPECT_STREQ(table.entries[i].command, "");
+    EXPECT_EQ(table.entries[i].command, nullptr);
   }
 }
 
@@ -153,8 +164,8 @@ TEST_F(TimerTableTest, UnknownIdsChangeNothing) {
     EXPECT_EQ(TimerKill(&table, other), 0) << other;
   }
   EXPECT_TRUE(fake.stopped.empty()) << "the platform is not asked to stop a timer the table lacks";
-  EXPECT_STREQ(table.entries[0].command, "keep");
-  for (int i = 1; i < TIMER_COUNT; i++) EXPECT_STREQ(table.entries[i].command, "") << i;
+  EXPECT_EQ(text_of(0), "keep");
+  for (int i = 1; i < TIMER_COUNT; i++) EXPECT_EQ(text_of(i), "") << i;
 }
 
 TEST_F(TimerTableTest, CallsCarryOutOnlyWithTheirArgumentCounts) {
@@ -166,12 +177,15 @@ TEST_F(TimerTableTest, CallsCarryOutOnlyWithTheirArgumentCounts) {
 
   EXPECT_EQ(run(TIMER_SET_CALLBACK, 2, id), 0);
   EXPECT_EQ(run(TIMER_SET_CALLBACK, 4, id, "y"), 0);
-  EXPECT_STREQ(table.entries[0].command, "x");
+  EXPECT_EQ(text_of(0), "x");
   EXPECT_EQ(run(TIMER_SET_CALLBACK, 3, id, "y"), id);
-  EXPECT_STREQ(table.entries[0].command, "y");
+  EXPECT_EQ(text_of(0), "y");
+  EXPECT_EQ(run(TIMER_SET_CALLBACK, 3, id + 0.9, "y2"), id) << "ids are truncated";
+  EXPECT_EQ(run(TIMER_SET_CALLBACK, 3, NAN, "z"), 0) << "no number names no timer";
 
   for (int code : {0, 4, -3}) EXPECT_EQ(run(code, 3, id, "z"), 0) << code;
-  EXPECT_STREQ(table.entries[0].command, "y");
+  EXPECT_EQ(text_of(0), "y2");
+  EXPECT_EQ(run(TIMER_KILL_TIMER, 2, NAN), 0);
 
   int32_t other = run(TIMER_SET_TIMER, 3, 50, "o");
   EXPECT_EQ(run(TIMER_KILL_TIMER, 4, id), 1) << "extra arguments after the id are ignored";
@@ -203,17 +217,49 @@ TEST_F(TimerTableTest, AnEmptyTextTicksWithoutEvaluation) {
   EXPECT_NE(find_timer(&table, id), -1) << "the timer keeps running";
 }
 
-TEST_F(TimerTableTest, ALongTextIsStoredAndEvaluatedCut) {
-  std::string text = "n=n+1;" + std::string(294, ' ');
-  text.replace(255, 6, "n=0;;;");
-  uint32_t id = (uint32_t)TimerSet(&table, 100, text.c_str());
+TEST_F(TimerTableTest, TextsOfAnyLengthAreStoredAndEvaluatedWhole) {
+  // Each text ends in what a cut would lose.
+  for (size_t length : {255u, 256u, 257u, 300u, 100000u}) {
+    std::string text = "n=n+1;" + std::string(length - 12, ' ') + "n=0;;;";
+    std::string other = "m=m+1;" + std::string(length - 12, ' ') + "m=0;;;";
+    evaluated.clear();
+    uint32_t id = (uint32_t)TimerSet(&table, 100, text.c_str());
+    ASSERT_NE(id, 0u) << length;
+    tick(id);
+    ASSERT_EQ(TimerSetCallBack(&table, id, other.c_str()), (int32_t)id) << length;
+    tick(id);
+    ASSERT_EQ(evaluated.size(), 2u) << length;
+    EXPECT_EQ(evaluated[0], text) << length;
+    EXPECT_EQ(evaluated[1], other) << length;
+    TimerKill(&table, id);
+  }
+}
+
+TEST_F(TimerTableTest, TextsThatFindNoMemoryAreRefusedNeverCut) {
+  uint32_t id = (uint32_t)TimerSet(&table, 100, "keep");
+  table.allocate = no_memory;
+  EXPECT_EQ(TimerSet(&table, 100, "x=1;"), 0);
+  EXPECT_EQ(fake.started_periods.size(), 1u) << "no timer is started for a text that is not stored";
+  EXPECT_EQ(find_timer(&table, 0), 1) << "the entry stays free";
+  EXPECT_EQ(TimerSetCallBack(&table, id, "changed"), 0);
+  EXPECT_EQ(text_of(0), "keep") << "a refused SetCallBack keeps the old text";
+
+  // A text that needs no copy still runs; a tick whose copy finds no
+  // memory is skipped and the timer goes on.
+  EXPECT_NE(TimerSet(&table, 100, ""), 0);
   tick(id);
-  ASSERT_EQ(evaluated.size(), 1u);
-  EXPECT_EQ(evaluated[0], text.substr(0, 255));
+  table.allocate = malloc;
+  std::string long_text(1000, ' ');
+  ASSERT_EQ(TimerSetCallBack(&table, id, long_text.c_str()), (int32_t)id);
+  table.allocate = no_memory;
+  tick(id);
+  table.allocate = malloc;
+  tick(id);
+  EXPECT_EQ(evaluated, (std::vector<std::string>{"keep", long_text}));
 }
 
 TEST_F(TimerTableTest, ATextMayStopItsOwnTimerOrReplaceItsOwnText) {
-  std::string text = "mex_timer('KillTimer', id)" + std::string(200, '.');
+  std::string text = "mex_timer('KillTimer', id)" + std::string(400, '.');
   uint32_t own = (uint32_t)TimerSet(&table, 100, text.c_str());
   uint32_t other = (uint32_t)TimerSet(&table, 100, "other");
   during_eval = [&](const char *) {
@@ -241,6 +287,24 @@ TEST_F(TimerTableTest, APeriodReachesThePlatformAsItsUnsignedValue) {
   TimerSet(&table, 500, "x");
   TimerSet(&table, -1, "x");
   EXPECT_EQ(fake.started_periods, (std::vector<uint32_t>{500u, 0xFFFFFFFFu}));
+}
+
+TEST_F(TimerTableTest, PeriodsThatAreNoFiniteNumberStartNothing) {
+  for (double period : {(double)NAN, (double)INFINITY, -(double)INFINITY})
+    EXPECT_EQ(run(TIMER_SET_TIMER, 3, period, "x"), 0) << period;
+  EXPECT_TRUE(fake.started_periods.empty());
+  EXPECT_EQ(find_timer(&table, 0), 0);
+
+  // Finite periods go on as before: truncated, held to 32 bits, and
+  // negative ones as their unsigned value.
+  const struct {
+    double period;
+    uint32_t reaches;
+  } cases[] = {{0, 0u}, {9.9, 9u}, {-1, 0xFFFFFFFFu}, {1e12, 0x7FFFFFFFu}, {-1e12, 0x80000000u}};
+  for (const auto &c : cases) EXPECT_NE(run(TIMER_SET_TIMER, 3, c.period, "x"), 0) << c.period;
+  std::vector<uint32_t> expected;
+  for (const auto &c : cases) expected.push_back(c.reaches);
+  EXPECT_EQ(fake.started_periods, expected);
 }
 
 }  // namespace

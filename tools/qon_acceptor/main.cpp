@@ -1,5 +1,6 @@
 // qon_acceptor: options, the listening socket and the event loop.
 #include <arpa/inet.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 
 #include "acceptor.h"
 #include "pipe.h"
+#include "tool_options.h"
 
 static const char usage[] =
     "usage: qon_acceptor [options]\n"
@@ -37,6 +39,7 @@ static const char usage[] =
     "                      that frames are taken in batches, as a program that\n"
     "                      reads once per display refresh would (default 0)\n"
     "  --no-stdin          do not read commands from standard input\n"
+    "  --help              print this and end\n"
     "Commands on standard input, one a line, to every open pipe or, with a\n"
     "leading @N, to pipe N: \"request TEXT\", \"event TEXT\", \"close\"; \"quit\" ends.\n"
     "On ending, every open pipe is sent the close message.\n";
@@ -44,58 +47,79 @@ static const char usage[] =
 static volatile sig_atomic_t stop_signal = 0;
 static void on_signal(int) { stop_signal = 1; }
 
-static bool parse_trigger(const char *arg, int type, AcceptorOptions *o) {
-  char *end = nullptr;
-  long n = strtol(arg, &end, 10);
-  if (end == arg || n < 1) return false;
-  std::string text;
-  if (type != PIPE_MSG_CLOSE) {
-    if (*end != ':') return false;
-    text = end + 1;
-  } else if (*end) {
-    return false;
-  }
-  o->triggers.push_back({n, type, text});
-  return true;
+enum {
+  OPT_PORT = 1,
+  OPT_OFFSET,
+  OPT_BIND,
+  OPT_PORT_FILE,
+  OPT_TRACE,
+  OPT_RECORD,
+  OPT_REQUEST_AFTER,
+  OPT_EVENT_AFTER,
+  OPT_CLOSE_AFTER,
+  OPT_EXIT_AFTER_PIPES,
+  OPT_TIMEOUT,
+  OPT_BATCH_US,
+  OPT_NO_STDIN,
+};
+
+static const OptionSpec option_specs[] = {
+    {"--port", OPT_PORT, OPTION_INTEGER, 0, 65535, NULL},
+    // Any offset whose port exists; a sender's "host,-1" reaches 2049.
+    {"--offset", OPT_OFFSET, OPTION_INTEGER, -2050, 65535 - 2050, NULL},
+    {"--bind", OPT_BIND, OPTION_TEXT, 0, 0, NULL},
+    {"--port-file", OPT_PORT_FILE, OPTION_TEXT, 0, 0, NULL},
+    {"--trace", OPT_TRACE, OPTION_TEXT, 0, 0, NULL},
+    {"--record", OPT_RECORD, OPTION_TEXT, 0, 0, NULL},
+    {"--request-after", OPT_REQUEST_AFTER, OPTION_TEXT, 0, 0, NULL},
+    {"--event-after", OPT_EVENT_AFTER, OPTION_TEXT, 0, 0, NULL},
+    {"--close-after", OPT_CLOSE_AFTER, OPTION_INTEGER, 1, INT_MAX, NULL},
+    {"--exit-after-pipes", OPT_EXIT_AFTER_PIPES, OPTION_INTEGER, 0, INT_MAX, NULL},
+    {"--timeout", OPT_TIMEOUT, OPTION_SECONDS, 0, 0, NULL},
+    {"--batch-us", OPT_BATCH_US, OPTION_INTEGER, 0, INT_MAX, NULL},
+    {"--no-stdin", OPT_NO_STDIN, OPTION_FLAG, 0, 0, NULL},
+};
+
+static const OptionTable option_table = {"qon_acceptor", option_specs,
+                                         (int)(sizeof option_specs / sizeof option_specs[0])};
+
+// N:TEXT, N a count of data packets from 1.
+static int read_trigger(const OptionValue &v, int type, AcceptorOptions *o) {
+  size_t colon = v.text.find(':');
+  long long n = 0;
+  if (colon == std::string::npos || !ReadInteger(v.text.substr(0, colon).c_str(), 1, INT_MAX, &n))
+    return ReportBadValue(stderr, option_table.tool, v.name.c_str(), v.text.c_str(),
+                          "N:TEXT, a count of data packets from 1, a colon and the text");
+  o->triggers.push_back({(long)n, type, v.text.substr(colon + 1)});
+  return OPTIONS_OK;
 }
 
-static bool parse_options(int argc, char **argv, AcceptorOptions *o) {
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "--no-stdin") {
-      o->read_stdin = false;
-      continue;
-    }
-    if (a == "--help" || i + 1 >= argc) return false;
-    const char *v = argv[++i];
-    if (a == "--port")
-      o->port = atoi(v);
-    else if (a == "--offset")
-      o->port = 2050 + atoi(v);
-    else if (a == "--bind")
-      o->bind_address = v;
-    else if (a == "--port-file")
-      o->port_file = v;
-    else if (a == "--trace")
-      o->trace_file = v;
-    else if (a == "--record")
-      o->record_template = v;
-    else if (a == "--request-after") {
-      if (!parse_trigger(v, PIPE_MSG_REQUEST, o)) return false;
-    } else if (a == "--event-after") {
-      if (!parse_trigger(v, PIPE_MSG_EVENT, o)) return false;
-    } else if (a == "--close-after") {
-      if (!parse_trigger(v, PIPE_MSG_CLOSE, o)) return false;
-    } else if (a == "--exit-after-pipes")
-      o->exit_after_pipes = atoi(v);
-    else if (a == "--timeout")
-      o->timeout_seconds = atof(v);
-    else if (a == "--batch-us")
-      o->batch_us = atoi(v);
-    else
-      return false;
+static int take_option(const OptionValue &v, AcceptorOptions *o) {
+  switch (v.id) {
+    case OPT_PORT: o->port = (int)v.integer; break;
+    case OPT_OFFSET: o->port = 2050 + (int)v.integer; break;
+    case OPT_BIND: o->bind_address = v.text; break;
+    case OPT_PORT_FILE: o->port_file = v.text; break;
+    case OPT_TRACE: o->trace_file = v.text; break;
+    case OPT_RECORD: o->record_template = v.text; break;
+    case OPT_REQUEST_AFTER: return read_trigger(v, PIPE_MSG_REQUEST, o);
+    case OPT_EVENT_AFTER: return read_trigger(v, PIPE_MSG_EVENT, o);
+    case OPT_CLOSE_AFTER: o->triggers.push_back({(long)v.integer, PIPE_MSG_CLOSE, ""}); break;
+    case OPT_EXIT_AFTER_PIPES: o->exit_after_pipes = (int)v.integer; break;
+    case OPT_TIMEOUT: o->timeout_seconds = v.seconds; break;
+    case OPT_BATCH_US: o->batch_us = (int)v.integer; break;
+    case OPT_NO_STDIN: o->read_stdin = false; break;
+    default:
+      return ReportUsageError(stderr, option_table.tool, "unexpected argument '" + v.text + "'");
   }
-  return o->port >= 0 && o->port <= 65535;
+  return OPTIONS_OK;
+}
+
+static int parse_options(int argc, char **argv, AcceptorOptions *o) {
+  std::vector<OptionValue> values;
+  int r = ReadOptions(option_table, argc, argv, 1, &values, stderr);
+  for (size_t i = 0; r == OPTIONS_OK && i < values.size(); i++) r = take_option(values[i], o);
+  return r;
 }
 
 static int listen_on(const AcceptorOptions &o, int *port) {
@@ -261,10 +285,12 @@ int Acceptor::Run() {
 
 int main(int argc, char **argv) {
   AcceptorOptions options;
-  if (!parse_options(argc, argv, &options)) {
-    fputs(usage, stderr);
-    return 2;
+  int parsed = parse_options(argc, argv, &options);
+  if (parsed == OPTIONS_HELP) {
+    fputs(usage, stdout);
+    return 0;
   }
+  if (parsed != OPTIONS_OK) return 2;
   FILE *out = stdout;
   if (!options.trace_file.empty() && !(out = fopen(options.trace_file.c_str(), "w"))) {
     fprintf(stderr, "qon_acceptor: cannot write %s\n", options.trace_file.c_str());

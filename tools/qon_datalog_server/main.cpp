@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "server_session.h"
+#include "tool_options.h"
 
 static const char usage_text[] =
     "usage: qon_datalog_server [options] [NAME:TYPE[:SIGNAL]]...\n"
@@ -36,7 +37,8 @@ static const char usage_text[] =
     "                      server's process id; stop it with SIGTERM\n"
     "  --lifetime S        stop by itself after S seconds (0: never, the default)\n"
     "  --log PATH          in the background, write messages to PATH\n"
-    "  --verbose           report every request on the standard error stream\n";
+    "  --verbose           report every request on the standard error stream\n"
+    "  --help              print this and end\n";
 
 struct Options {
   int port = 5050;
@@ -46,44 +48,48 @@ struct Options {
   std::string log;
 };
 
-static bool usageError(const std::string &reason) {
-  fprintf(stderr, "qon_datalog_server: %s\n%s", reason.c_str(), usage_text);
-  return false;
-}
+enum { OPT_FILE = 1, OPT_PORT, OPT_BIND, OPT_BACKGROUND, OPT_LIFETIME, OPT_LOG, OPT_VERBOSE };
 
-static bool parseArguments(int argc, char **argv, Options &o, ServerConfig &config) {
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (a == "--help" || a == "-h") {
-      fputs(usage_text, stdout);
-      exit(0);
-    } else if (a == "--background") {
-      o.background = true;
-    } else if (a == "--verbose") {
-      config.verbose = true;
-    } else if ((a == "--port" || a == "--bind" || a == "--lifetime" || a == "--log" || a == "--file")) {
-      if (!hasValue) return usageError(a + " needs a value");
-      std::string value = argv[++i];
-      if (a == "--port") o.port = atoi(value.c_str());
-      else if (a == "--bind") o.bind = value;
-      else if (a == "--lifetime") o.lifetime = atof(value.c_str());
-      else if (a == "--log") o.log = value;
-      else {
-        std::string reason;
-        if (!loadDatasetVariables(value.c_str(), config.variables, reason)) return usageError(reason);
-      }
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      return usageError("unknown option " + a);
-    } else {
-      ServedVariable v;
-      std::string reason;
-      if (!parseVariable(a, v, reason)) return usageError(reason);
-      config.variables.push_back(v);
+static const OptionSpec optionSpecs[] = {
+    {"--file", OPT_FILE, OPTION_TEXT, 0, 0, NULL},
+    {"--port", OPT_PORT, OPTION_INTEGER, 1, 65535, NULL},
+    {"--bind", OPT_BIND, OPTION_TEXT, 0, 0, NULL},
+    {"--background", OPT_BACKGROUND, OPTION_FLAG, 0, 0, NULL},
+    {"--lifetime", OPT_LIFETIME, OPTION_SECONDS, 0, 0, NULL},
+    {"--log", OPT_LOG, OPTION_TEXT, 0, 0, NULL},
+    {"--verbose", OPT_VERBOSE, OPTION_FLAG, 0, 0, NULL},
+};
+
+static const OptionTable optionTable = {"qon_datalog_server", optionSpecs,
+                                        (int)(sizeof optionSpecs / sizeof optionSpecs[0])};
+
+static int takeOption(const OptionValue &v, Options &o, ServerConfig &config) {
+  std::string reason;
+  switch (v.id) {
+    case OPT_FILE:
+      if (!loadDatasetVariables(v.text.c_str(), config.variables, reason))
+        return ReportUsageError(stderr, optionTable.tool, reason);
+      break;
+    case OPT_PORT: o.port = (int)v.integer; break;
+    case OPT_BIND: o.bind = v.text; break;
+    case OPT_BACKGROUND: o.background = true; break;
+    case OPT_LIFETIME: o.lifetime = v.seconds; break;
+    case OPT_LOG: o.log = v.text; break;
+    case OPT_VERBOSE: config.verbose = true; break;
+    default: {
+      ServedVariable variable;
+      if (!parseVariable(v.text, variable, reason)) return ReportUsageError(stderr, optionTable.tool, reason);
+      config.variables.push_back(variable);
     }
   }
-  if (o.port <= 0 || o.port > 65535) return usageError("the port must lie in 1 to 65535");
-  return true;
+  return OPTIONS_OK;
+}
+
+static int parseArguments(int argc, char **argv, Options &o, ServerConfig &config) {
+  std::vector<OptionValue> values;
+  int r = ReadOptions(optionTable, argc, argv, 1, &values, stderr);
+  for (size_t i = 0; r == OPTIONS_OK && i < values.size(); i++) r = takeOption(values[i], o, config);
+  return r;
 }
 
 static int listenOn(const Options &o) {
@@ -138,7 +144,12 @@ int main(int argc, char **argv) {
   Options o;
   ServerConfig config;
   config.verbose = false;
-  if (!parseArguments(argc, argv, o, config)) return 2;
+  int parsed = parseArguments(argc, argv, o, config);
+  if (parsed == OPTIONS_HELP) {
+    fputs(usage_text, stdout);
+    return 0;
+  }
+  if (parsed != OPTIONS_OK) return 2;
   signal(SIGPIPE, SIG_IGN);
   int listener = listenOn(o);
   if (listener < 0) return 1;

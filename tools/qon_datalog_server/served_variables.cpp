@@ -1,5 +1,6 @@
 #include "served_variables.h"
 
+#include <errno.h>
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
@@ -14,8 +15,9 @@ static bool parseType(const std::string &text, int32_t &type) {
   else if (text == "double") type = SERVED_DOUBLE;
   else {
     char *end = NULL;
+    errno = 0;
     long code = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end) return false;
+    if (text.empty() || *end || errno == ERANGE || code < INT32_MIN || code > INT32_MAX) return false;
     type = (int32_t)code;
   }
   return true;

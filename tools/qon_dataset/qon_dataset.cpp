@@ -5,33 +5,70 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "datafile.h"
 #include "datafile_write.h"
 #include "dataset_info.h"
+#include "file_open.h"
+#include "tool_options.h"
 
 static const char usage[] =
     "usage: qon_dataset info FILE\n"
     "       qon_dataset convert IN OUT --layout ascii-columns|ascii-rows|binary-columns|binary-rows"
-    " [--scramble]\n";
+    " [--scramble]\n"
+    "       qon_dataset --help\n";
+
+static const char tool[] = "qon_dataset";
+
+static const char *const layout_names[] = {"ascii-columns", "ascii-rows", "binary-columns",
+                                           "binary-rows", NULL};
+
+enum { OPT_LAYOUT = 1, OPT_SCRAMBLE };
+
+static const OptionSpec convert_specs[] = {
+    {"--layout", OPT_LAYOUT, OPTION_CHOICE, 0, 0, layout_names},
+    {"--scramble", OPT_SCRAMBLE, OPTION_FLAG, 0, 0, NULL},
+};
+
+// What follows the command word.
+struct CommandLine {
+  std::vector<std::string> files;
+  int layout = -1;
+  int scramble = 0;
+};
+
+static int read_command_line(const OptionSpec *specs, int count, int argc, char **argv,
+                             CommandLine *line) {
+  OptionTable table = {tool, specs, count};
+  std::vector<OptionValue> values;
+  int r = ReadOptions(table, argc, argv, 2, &values, stderr);
+  if (r != OPTIONS_OK) return r;
+  for (const OptionValue &v : values) {
+    if (v.id == OPT_LAYOUT) line->layout = (int)v.integer;
+    else if (v.id == OPT_SCRAMBLE) line->scramble = 1;
+    else line->files.push_back(v.text);
+  }
+  return OPTIONS_OK;
+}
 
 static DataFile *read_file(const char *path) {
-  FILE *in = fopen(path, "rb");
+  FILE *in = DataFileOpen(path);
   if (!in) {
     fprintf(stderr, "qon_dataset: cannot open %s\n", path);
     return NULL;
   }
-  DataFile *file = DataFileRead(in);
+  DataFile *file = NULL;
+  size_t needed = 0;
+  int r = DataFileReadResult(in, &file, &needed);
   fclose(in);
-  if (!file) fprintf(stderr, "qon_dataset: %s: no dataset header\n", path);
+  if (r == DATAFILE_READ_NO_MEMORY)
+    fprintf(stderr, "qon_dataset: not enough memory to read %s: it needs %llu bytes\n", path,
+            (unsigned long long)needed);
+  else if (!file)
+    fprintf(stderr, "qon_dataset: %s: no dataset header\n", path);
   return file;
-}
-
-static int layout_code(const char *name) {
-  static const char *const names[] = {"ascii-columns", "ascii-rows", "binary-columns", "binary-rows"};
-  for (int i = 0; i < 4; i++) {
-    if (strcmp(name, names[i]) == 0) return i;
-  }
-  return -1;
 }
 
 static int info(const char *path) {
@@ -43,27 +80,7 @@ static int info(const char *path) {
   return 0;
 }
 
-static int convert(int argc, char **argv) {
-  const char *in = argv[0], *out = argv[1];
-  int layout = -1, scramble = 0;
-  for (int i = 2; i < argc; i++) {
-    if (strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
-      layout = layout_code(argv[++i]);
-      if (layout < 0) {
-        fprintf(stderr, "qon_dataset: unknown layout %s\n", argv[i]);
-        return 2;
-      }
-    } else if (strcmp(argv[i], "--scramble") == 0) {
-      scramble = 1;
-    } else {
-      fputs(usage, stderr);
-      return 2;
-    }
-  }
-  if (layout < 0) {
-    fputs(usage, stderr);
-    return 2;
-  }
+static int convert(const char *in, const char *out, int layout, int scramble) {
   DataFile *file = read_file(in);
   if (!file) return 1;
   FILE *stream = fopen(out, "wb");
@@ -79,16 +96,46 @@ static int convert(int argc, char **argv) {
     fprintf(stderr,
             "qon_dataset: cannot write %s as %s (names that are no labels, or samples that are no "
             "decimal numbers, or a write error)\n",
-            out, argv[3]);
+            out, layout_names[layout]);
     remove(out);
     return 1;
   }
   return 0;
 }
 
+// Status 0 after the usage on standard output, 2 after a message.
+static int usage_or_fault(int read) {
+  if (read != OPTIONS_HELP) return read;
+  fputs(usage, stdout);
+  return 0;
+}
+
+static int run_info(int argc, char **argv) {
+  CommandLine line;
+  int r = read_command_line(NULL, 0, argc, argv, &line);
+  if (r != OPTIONS_OK) return usage_or_fault(r);
+  if (line.files.size() != 1) return ReportUsageError(stderr, tool, "info takes one FILE");
+  return info(line.files[0].c_str());
+}
+
+static int run_convert(int argc, char **argv) {
+  CommandLine line;
+  int r = read_command_line(convert_specs, sizeof convert_specs / sizeof convert_specs[0], argc,
+                            argv, &line);
+  if (r != OPTIONS_OK) return usage_or_fault(r);
+  if (line.files.size() != 2) return ReportUsageError(stderr, tool, "convert takes IN and OUT");
+  if (line.layout < 0) return ReportUsageError(stderr, tool, "convert needs --layout");
+  return convert(line.files[0].c_str(), line.files[1].c_str(), line.layout, line.scramble);
+}
+
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "info") == 0) return info(argv[2]);
-  if (argc >= 4 && strcmp(argv[1], "convert") == 0) return convert(argc - 2, argv + 2);
-  fputs(usage, stderr);
-  return 2;
+  const char *command = argc > 1 ? argv[1] : "";
+  if (strcmp(command, "info") == 0) return run_info(argc, argv);
+  if (strcmp(command, "convert") == 0) return run_convert(argc, argv);
+  if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) return usage_or_fault(OPTIONS_HELP);
+  if (argc < 2) {
+    fputs(usage, stderr);
+    return 2;
+  }
+  return ReportUsageError(stderr, tool, std::string("unknown command '") + command + "'");
 }
