@@ -52,7 +52,7 @@
 %                                             250 on a slot with more
 %                                             than one variable
 %     'Error polling on pipe.'                400: a pipe was lost
-%     'The time-out must be a positive number of seconds, or Inf.'
+%     'The time-out is a positive number of seconds, or Inf to wait for ever.'
 %
 %   Waits: no call waits on an acceptor for ever. Connecting, sending
 %   while the acceptor takes no bytes, and waiting for the rest of a

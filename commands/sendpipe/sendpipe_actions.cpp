@@ -28,7 +28,7 @@ static const char *const error_texts[] = {
     "Error sending on pipe.",
     "Error polling on pipe.",
     "An unknown action was specified.",
-    "The time-out must be a positive number of seconds, or Inf.",
+    "The time-out is a positive number of seconds, or Inf to wait for ever.",
 };
 static_assert(sizeof error_texts / sizeof error_texts[0] == SENDPIPE_RESULT_COUNT,
               "one text per result");

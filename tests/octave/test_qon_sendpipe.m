@@ -66,7 +66,7 @@
 %! refused = {0, -1, -Inf, NaN, [], [1 2], "5", true, 1i, {1}, struct()};
 %! for k = 1:numel (refused)
 %!   assert_error (@() qon_sendpipe ("timeout", refused{k}), ...
-%!                 "The time-out must be a positive number of seconds, or Inf.");
+%!                 "The time-out is a positive number of seconds, or Inf to wait for ever.");
 %! end
 %! assert (qon_sendpipe ("timeout"), 3);
 %! ## The bound is on the acceptor's silence: a short one does not end an

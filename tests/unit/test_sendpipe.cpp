@@ -146,7 +146,7 @@ TEST_F(SendPipe, TimeOutTakesPositiveSecondsOrInfinity) {
     EXPECT_EQ(SendPipeTimeout(), c.after) << c.seconds;
   }
   EXPECT_STREQ(SendPipeErrorText(SENDPIPE_BAD_TIMEOUT),
-               "The time-out must be a positive number of seconds, or Inf.");
+               "The time-out is a positive number of seconds, or Inf to wait for ever.");
   SendPipeSetTimeout(10);
 }
 
