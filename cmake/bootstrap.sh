@@ -12,6 +12,8 @@ packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
 # The demo's pictures: Octave plots without a display through gnuplot,
 # which needs a font to measure its texts.
 packages+=(gnuplot-nox fonts-freefont-otf)
+# The tests measure a tool's peak memory with GNU time.
+packages+=(time)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(octave-sockets octave-instrument-control)
 fi
