@@ -33,6 +33,8 @@ typedef struct FileParam {
   char units[FILE_TEXT_SIZE];
 } FileParam;
 
+struct DataFileValues;
+
 typedef struct DataFile {
   char *title;
   char *when;
@@ -71,6 +73,11 @@ typedef struct DataFile {
   // The size of the request that memory could not meet; 0 while none failed.
   size_t needed_bytes;
   DataFileReporter reporter;  // where the reader's messages go
+  // How the data section is read (see DataFileReadSetup).
+  int threads;
+  const long long *piece_starts;
+  int piece_count;
+  struct DataFileValues *values;  // none: the samples stay in the variables
 } DataFile;
 
 // Creating and adding report a failure to allocate (file_alloc.h) and hand
@@ -107,6 +114,46 @@ typedef struct DataFileReadOptions {
   DataFileReporter reporter;  // where the reader's messages go; none: the standard streams
 } DataFileReadOptions;
 int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed);
+
+// The samples of a read as one matrix of doubles (each the float that the
+// file gives, widened): `rows` frames down each column, column after
+// column. The caller says how the matrix's memory is had and which
+// variables make its columns; the read fills in the rest.
+typedef struct DataFileValues {
+  // The matrix's memory, asked for and given back on the calling thread
+  // only; none: the reader's own (the C library's allocation).
+  void *(*allocate)(void *user, size_t bytes);
+  void (*release)(void *user, void *block, size_t bytes);
+  // Once the variables are known: fills column_of[i] with the column of
+  // variable i (-1 for none) and returns the number of columns. A column
+  // that no variable fills holds zeros. None: one column per variable.
+  int (*columns)(void *user, const DataFile *file, int *column_of);
+  void *user;
+  // After a read that succeeded: the matrix, owned by the caller (none
+  // when it has no elements).
+  double *values;
+  size_t rows;
+  size_t column_count;
+  size_t bytes;
+} DataFileValues;
+// Gives the matrix back through `release` and empties the record.
+void DataFileValuesRelease(DataFileValues *values);
+
+// How the data section of a regular file is read. A file of some
+// megabytes is parsed in pieces at once, on as many threads as `threads`
+// says (0: QON_READER_THREADS, else the machine's cores), with the same
+// samples and messages as a reading in one piece.
+typedef struct DataFileReadSetup {
+  int threads;
+  // Where pieces must begin, as offsets in the data section, each moved
+  // on to the start of a line; none: the reader's own choice.
+  const long long *piece_starts;
+  int piece_count;
+  // When given, the samples go there and the variables hold none.
+  DataFileValues *values;
+} DataFileReadSetup;
+int DataFileReadInto(FILE *stream, const DataFileReadOptions *options, const DataFileReadSetup *setup,
+                     DataFile **out, size_t *needed);
 // The record, or none for either failure.
 DataFile *DataFileRead(FILE *stream);
 int DataFileParseHeader(DataFile *file, FILE *stream);

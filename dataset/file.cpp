@@ -281,22 +281,44 @@ static int read_file(DataFile *file, FILE *stream) {
   return DATAFILE_READ_OK;
 }
 
-int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed) {
+static void take_setup(DataFile *file, const DataFileReadOptions *options, const DataFileReadSetup *setup) {
+  if (options) file->reporter = options->reporter;
+  if (!setup) return;
+  file->threads = setup->threads;
+  file->piece_starts = setup->piece_starts;
+  file->piece_count = setup->piece_count;
+  file->values = setup->values;
+}
+
+int DataFileReadInto(FILE *stream, const DataFileReadOptions *options, const DataFileReadSetup *setup,
+                     DataFile **out, size_t *needed) {
   *out = NULL;
   if (needed) *needed = 0;
+  DataFileValues *values = setup ? setup->values : NULL;
+  if (values) {
+    values->values = NULL;
+    values->rows = values->column_count = values->bytes = 0;
+  }
   int mode = set_binary(stream);
   DataFile *file = DataFileCreate();
   int r = DATAFILE_READ_NO_MEMORY;
-  if (file && options) file->reporter = options->reporter;
-  if (file) r = read_file(file, stream);
+  if (file) {
+    take_setup(file, options, setup);
+    r = read_file(file, stream);
+  }
   restore_mode(stream, mode);
   if (r == DATAFILE_READ_OK) {
     *out = file;
     return r;
   }
   if (needed && r == DATAFILE_READ_NO_MEMORY) *needed = file ? file->needed_bytes : sizeof(DataFile);
+  if (values) DataFileValuesRelease(values);
   DataFileDestroy(file);
   return r;
+}
+
+int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed) {
+  return DataFileReadInto(stream, options, NULL, out, needed);
 }
 
 int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {

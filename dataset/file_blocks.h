@@ -2,26 +2,41 @@
 // The data section of a text layout read in large blocks rather than a
 // character at a time. A zero byte always follows the bytes held, so that a
 // scan for a character class stops at the end of the block by itself.
+//
+// The blocks come from a stream, or from a range of a file read at its
+// offsets (so that several readers can take pieces of one file at once,
+// each with blocks of its own).
 #include <stddef.h>
 #include <stdio.h>
 
 typedef struct FileBlocks {
-  FILE *stream;
-  char *buffer;  // capacity bytes and the zero byte after them
+  FILE *stream;  // none: positioned reads of `fd`
+  int fd;
+  long long next;  // offset of the next byte to read from the file (positioned)
+  long long stop;  // offset where the range ends (positioned)
+  long long base;  // offset of buffer[0] in the file (positioned)
+  char *buffer;    // capacity bytes and the zero byte after them
   size_t capacity;
   const char *p;    // next byte to read
   const char *end;  // one past the last byte held
-  bool at_eof;      // the stream has nothing more to give
+  bool at_eof;      // the source has nothing more to give
+  bool failed;      // a positioned read failed
 } FileBlocks;
 
 // None when memory ran out.
 FileBlocks *FileBlocksCreate(FILE *stream);
+// The bytes [start, stop) of the file open at fd, in blocks of `capacity`
+// bytes (at least 1024). None when memory ran out; on a system without
+// positioned reads, always none.
+FileBlocks *FileBlocksOpenRange(int fd, long long start, long long stop, size_t capacity);
 void FileBlocksDestroy(FileBlocks *in);
-// Reads more of the stream so that `want` bytes are held; see below.
+// Reads more of the source so that `want` bytes are held; see below.
 size_t FileBlocksFill(FileBlocks *in, size_t want);
+// True when this system reads files at offsets (FileBlocksOpenRange).
+bool FileBlocksCanReadRanges(void);
 
 // Makes at least `want` bytes (at most the capacity) available at p, unless
-// the file ends first. Returns the number of bytes then held from p.
+// the source ends first. Returns the number of bytes then held from p.
 inline size_t FileBlocksEnsure(FileBlocks *in, size_t want) {
   size_t held = (size_t)(in->end - in->p);
   return held >= want ? held : FileBlocksFill(in, want);
@@ -38,3 +53,6 @@ inline int FileBlocksPeek(FileBlocks *in) {
   if (in->p == in->end && FileBlocksEnsure(in, 1) == 0) return EOF;
   return (unsigned char)*in->p;
 }
+
+// The file offset of p (positioned blocks only).
+inline long long FileBlocksOffset(const FileBlocks *in) { return in->base + (long long)(in->p - in->buffer); }
