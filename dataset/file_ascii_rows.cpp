@@ -169,3 +169,5 @@ void DataFileReadAsciiRows(DataFile *file, FILE *stream) {
   if (extra > 0) file->frames_read = file->frames_declared + extra;
   FileBlocksDestroy(in);
 }
+
+bool DataFileReadAsciiRowsInPieces(DataFile *, int, long long, long long) { return false; }

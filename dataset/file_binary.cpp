@@ -128,3 +128,5 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
   }
   file->frames_read = n;
 }
+
+bool DataFileReadBinaryInPieces(DataFile *, int, long long, long long) { return false; }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "file_alloc.h"
 #include "file_blocks.h"
@@ -65,4 +66,17 @@ void DataFilePiecesFree(DataFilePieces *pieces) {
   free(pieces->starts);
   pieces->starts = NULL;
   pieces->count = 0;
+}
+
+bool DataFileSectionOf(FILE *stream, int *fd, long long *begin, long long *end) {
+  if (!FileBlocksCanReadRanges()) return false;
+  int n = fileno(stream);
+  struct stat st;
+  if (n < 0 || fstat(n, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  long long at = (long long)ftello(stream);
+  if (at < 0 || (long long)st.st_size < at) return false;
+  *fd = n;
+  *begin = at;
+  *end = (long long)st.st_size;
+  return true;
 }

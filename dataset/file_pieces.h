@@ -16,3 +16,9 @@ typedef struct DataFilePieces {
 // (remembered in the record).
 int DataFilePiecesCut(DataFile *file, int fd, long long begin, long long end, DataFilePieces *pieces);
 void DataFilePiecesFree(DataFilePieces *pieces);
+
+// The data section of a stream that is a regular file of a known size,
+// from the stream's position to the file's end, for positioned reads:
+// false for any other stream (a pipe, a memory stream), which is read in
+// one pass.
+bool DataFileSectionOf(FILE *stream, int *fd, long long *begin, long long *end);

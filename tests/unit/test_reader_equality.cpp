@@ -246,3 +246,149 @@ TEST(ReaderEquality, CrLfFilesReadAsTheirLfTwins) {
     EXPECT_EQ(lf, Outcome(WithCrLf(text)));
   }
 }
+
+// The reader in pieces against the reading in one pass: for files with
+// every kind of awkward place, pieces that begin at each of them must
+// give the same record, the same samples bit for bit and the same
+// messages in the same order, in the record's form and as a matrix of
+// doubles.
+namespace {
+
+// Each text the reader reports, marked with its channel, in order.
+void Collect(void *user, int channel, const char *text) {
+  *(std::string *)user += (channel == DATAFILE_STDOUT ? "[out]" : "[err]") + std::string(text);
+}
+
+struct Read {
+  int result;
+  std::string messages;
+  std::string record;
+};
+
+std::string Describe(const DataFile *file, const DataFileValues *values) {
+  std::ostringstream s;
+  s << "frames " << file->frames_read << ", ended early " << file->end_reached << ", out " << file->out_mark
+    << "\n";
+  for (int v = 0; v < file->var_count; v++) {
+    const FileVariable *var = file->vars[v];
+    s << var->name << " [" << var->units << "] " << var->range_min << " " << var->range_max << ":";
+    for (int f = 0; f < file->frames_read; f++) {
+      float x = values ? (float)values->values[(size_t)v * values->rows + (size_t)f] : var->samples[f];
+      s << " " << std::hex << Bits(x) << std::dec;
+    }
+    s << "\n";
+  }
+  for (int c = 0; c < file->comment_count; c++) s << "comment " << file->comments[c] << "\n";
+  return s.str();
+}
+
+// The one pass: the file as a memory stream, which the reader cannot read
+// at offsets.
+Read OnePass(const std::string &text) {
+  Read r;
+  FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
+  DataFileReadOptions options = {{Collect, &r.messages}};
+  DataFile *file = NULL;
+  r.result = DataFileReadWith(f, &options, &file, NULL);
+  fclose(f);
+  if (file) r.record = Describe(file, NULL);
+  DataFileDestroy(file);
+  return r;
+}
+
+// The pieces: a regular file, cut where `starts` say (offsets in the data
+// section), read on `threads` threads, into the variables or as a matrix.
+Read InPieces(const std::string &text, size_t header, const std::vector<long long> &starts, int threads,
+              bool matrix) {
+  Read r;
+  FILE *f = tmpfile();
+  fwrite(text.data(), 1, text.size(), f);
+  rewind(f);
+  (void)header;
+  DataFileReadOptions options = {{Collect, &r.messages}};
+  DataFileValues values = {};
+  DataFileReadSetup setup = {threads, starts.data(), (int)starts.size(), matrix ? &values : NULL};
+  DataFile *file = NULL;
+  r.result = DataFileReadInto(f, &options, &setup, &file, NULL);
+  fclose(f);
+  if (file) {
+    if (matrix) {
+      EXPECT_EQ((size_t)file->frames_read, values.rows);
+      EXPECT_EQ((size_t)file->var_count, values.column_count);
+      for (int v = 0; v < file->var_count; v++) EXPECT_EQ(nullptr, file->vars[v]->samples);
+    }
+    r.record = Describe(file, matrix ? &values : NULL);
+  }
+  DataFileValuesRelease(&values);
+  DataFileDestroy(file);
+  return r;
+}
+
+void ExpectSameRead(const Read &want, const Read &got) {
+  EXPECT_EQ(want.result, got.result);
+  EXPECT_EQ(want.messages, got.messages);
+  EXPECT_EQ(want.record, got.record);
+}
+
+// The start of every line of the data section.
+std::vector<long long> LineStarts(const std::string &data) {
+  std::vector<long long> starts;
+  for (size_t i = 0; i < data.size(); i++)
+    if (i == 0 || data[i - 1] == '\n') starts.push_back((long long)i);
+  return starts;
+}
+
+struct PieceCase {
+  const char *what;
+  std::string header;
+  std::string data;
+};
+
+std::vector<PieceCase> PieceCases() {
+  std::string long_block;
+  for (int i = 0; i < 300; i++) long_block += std::to_string(i * 0.37) + (i % 7 == 6 ? "\n" : " ");
+  const std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 60\n$VAR a m\n$VAR b\n$VAR c\n$END_HEADER\n";
+  const std::string rows = "$BEGIN_HEADER\n$N 4\n$VAR a\n$VAR b\n$VAR c\n$END_HEADER\n";
+  return {
+      // Columns: labels, a long block that runs past $N, a second block of
+      // a variable, undeclared and garbage labels, keyword and comment
+      // lines, values before any label, words, a long number and a long
+      // `$` line, blank lines, and a last line without a line end.
+      {"ascii columns", columns,
+       "7 8\n$a\n1 2 3\n4 5\n\n$b\n" + long_block + "$ comment line\n$COMMENT\n$VAR x\n$DT 3\n$new\n9 inf\n"
+       "-Inf NaN 1.5abc\n$ 5x\n$c more\n6\n$zz more\n7\n$a\n10 11\n" + std::string(600, '9') + " 12\n$" +
+       std::string(700, 'q') + "\n13\n$new\n14 15"},
+      {"ascii columns, a `$` line cut by the end", columns, "$a\n1 2\n3\n$" + std::string(600, 'w')},
+      {"ascii columns, lines ended by CR LF", columns, WithCrLf("$a\n1 2 \n3\n$b \n4 5\n$new\n6\n$c\n7 8\n9")},
+      // Rows: `$` comment lines in both phases, blank lines, rows beyond
+      // $N, a row over two lines, text after the last number, CR LF, and
+      // a last line without a line end.
+      {"ascii rows", rows,
+       "$ first\n1 2 3\n\n4 5 6 junk\n$ between\n$ and again\n7 8\n9\n10 11 12\r\n13 14 15\n16 17 18 x\n"
+       "19 20 21\n22 23 24"},
+      {"ascii rows, stopped by a word", rows, "1 2 3\n4 5 6\n7 x 9\n10 11 12\n13 14 15\n"},
+      {"ascii rows, a short last row", rows, "1 2 3\n4 5 6\n7 8 9\n10 11 12\n13 14 15\n16 17"},
+  };
+}
+
+}  // namespace
+
+TEST(ReaderEquality, PiecesBeginningAtEveryLineGiveTheOnePassRead) {
+  for (const PieceCase &c : PieceCases()) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.header + c.data;
+    Read want = OnePass(text);
+    ASSERT_EQ(DATAFILE_READ_OK, want.result);
+    std::vector<long long> lines = LineStarts(c.data);
+    for (bool matrix : {false, true}) {
+      // One piece, then two pieces split at each line start.
+      ExpectSameRead(want, InPieces(text, c.header.size(), {}, 1, matrix));
+      for (long long at : lines) {
+        SCOPED_TRACE("piece at " + std::to_string(at) + (matrix ? ", as a matrix" : ""));
+        ExpectSameRead(want, InPieces(text, c.header.size(), {0, at}, 2, matrix));
+      }
+      // Every line its own piece, on a few threads.
+      ExpectSameRead(want, InPieces(text, c.header.size(), lines, 3, matrix));
+    }
+  }
+}
