@@ -145,8 +145,10 @@ void DataFileValuesRelease(DataFileValues *values);
 // samples and messages as a reading in one piece.
 typedef struct DataFileReadSetup {
   int threads;
-  // Where pieces must begin, as offsets in the data section, each moved
-  // on to the start of a line; none: the reader's own choice.
+  // Where pieces must begin, in increasing order, as offsets in the data
+  // section: a text piece begins at the first line start from there, a
+  // binary one at the sample or the frame the offset falls in. None: the
+  // reader's own choice.
   const long long *piece_starts;
   int piece_count;
   // When given, the samples go there and the variables hold none.

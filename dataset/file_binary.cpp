@@ -129,4 +129,3 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
   file->frames_read = n;
 }
 
-bool DataFileReadBinaryInPieces(DataFile *, int, long long, long long) { return false; }

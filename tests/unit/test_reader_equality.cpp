@@ -392,3 +392,35 @@ TEST(ReaderEquality, PiecesBeginningAtEveryLineGiveTheOnePassRead) {
     }
   }
 }
+
+TEST(ReaderEquality, BinaryPiecesGiveTheOnePassRead) {
+  std::string samples;
+  for (int i = 0; i < 60; i++) samples += BigEndian(i % 7 == 3 ? -0.0f : i * 1.25f - 3.0f);
+  samples += BigEndian(NAN) + BigEndian(INFINITY) + BigEndian(1e-45f);
+  const std::string columns = "$BEGIN_HEADER\n$BINARY\n$COLUMN\n$N 9\n$VAR a\n$VAR b\n$VAR c\n$END_HEADER\n";
+  const std::string rows = "$BEGIN_HEADER\n$BINARY\n$N 12\n$VAR a\n$VAR b\n$VAR c\n$VAR d\n$END_HEADER\n";
+  const struct {
+    const char *what;
+    std::string text;
+  } cases[] = {
+      {"binary columns, whole", columns + samples.substr(0, 27 * 4)},
+      {"binary columns, with bytes beyond", columns + samples},
+      {"binary columns, the second block short", columns + samples.substr(0, 13 * 4 + 2)},
+      {"binary columns, a block missing", columns + samples.substr(0, 18 * 4)},
+      {"binary rows, whole", rows + samples.substr(0, 48 * 4)},
+      {"binary rows, a frame cut", rows + samples.substr(0, 43 * 4 + 3)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Read want = OnePass(c.text);
+    ASSERT_EQ(DATAFILE_READ_OK, want.result);
+    size_t data = c.text.size() - (c.text.find("$END_HEADER\n") + 12);
+    for (bool matrix : {false, true}) {
+      ExpectSameRead(want, InPieces(c.text, 0, {}, 1, matrix));
+      for (long long at = 0; at < (long long)data; at += 5) {
+        SCOPED_TRACE("piece at " + std::to_string(at) + (matrix ? ", as a matrix" : ""));
+        ExpectSameRead(want, InPieces(c.text, 0, {0, at, at + 9}, 3, matrix));
+      }
+    }
+  }
+}
