@@ -3,18 +3,30 @@
 #include <octave/mxarray.h>
 
 #include <memory>
+#include <new>
 
 #include "large_pages.h"
 #include "octave_matrix.h"
 
-void *OctaveMatrixCreate(size_t rows, size_t columns, double **data) {
-  // Octave's array releases an adopted buffer through its allocator, so the
-  // buffer comes from the same allocator, without the clearing that an
-  // array of a given size gets.
-  double *elements = std::allocator<double>().allocate(rows * columns);
-  LargePagesAdvise(elements, rows * columns * sizeof(double));
+// Octave's array releases an adopted buffer through its allocator, so the
+// buffer comes from the same allocator, without the clearing that an
+// array of a given size gets.
+double *OctaveMatrixAllocate(size_t elements) {
+  try {
+    double *p = std::allocator<double>().allocate(elements);
+    LargePagesAdvise(p, elements * sizeof(double));
+    return p;
+  } catch (const std::exception &) {
+    return NULL;
+  }
+}
+
+void OctaveMatrixRelease(double *elements, size_t count) {
+  if (elements) std::allocator<double>().deallocate(elements, count);
+}
+
+void *OctaveMatrixAdopt(double *elements, size_t rows, size_t columns) {
   Array<double> adopted(elements, dim_vector((octave_idx_type)rows, (octave_idx_type)columns));
-  *data = elements;
   return new mxArray(false, octave_value(NDArray(adopted)));
 }
 

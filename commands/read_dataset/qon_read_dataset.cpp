@@ -1,6 +1,7 @@
 // qon_read_dataset: reads one dataset file and returns dt, model,
 // individual, variable names and values.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "dataset.h"
@@ -78,54 +79,72 @@ static mxArray *names_matrix(const Dataset *dataset) {
   return mxCreateCharMatrixFromStrings((mwSize)n, names.get());
 }
 
-static void widen_columns(const Dataset *dataset, double *out) {
-  int frames = dataset->frame_count;
-  for (int i = 0; i < dataset->stream_count; i++) {
-    const DataStream *s = DatasetStreamAt(dataset, i);
-    double *column = out + (size_t)i * (size_t)frames;
-    for (int f = 0; f < frames; f++) column[f] = s->samples[f];
-  }
-}
-
 #if defined(QON_HOST_OCTAVE)
 // Below this many elements Octave's copy costs nothing worth a call.
 enum { OWN_MATRIX_ELEMENTS = 4096 };
 
-// The host's own matrix until the call that hands it on is done.
-class OwnMatrix {
- public:
-  OwnMatrix(size_t rows, size_t columns) : matrix_(OctaveMatrixCreate(rows, columns, &data_)) {}
-  ~OwnMatrix() { OctaveMatrixDestroy(matrix_); }
-  OwnMatrix(const OwnMatrix &) = delete;
-  OwnMatrix &operator=(const OwnMatrix &) = delete;
-  mxArray *get() const { return (mxArray *)matrix_; }
-  double *data() const { return data_; }
+// A matrix large enough to be handed over is read into memory that Octave
+// can take over.
+static bool handed_over(size_t bytes) { return bytes >= OWN_MATRIX_ELEMENTS * sizeof(double); }
 
- private:
-  double *data_;
-  void *matrix_;
-};
+static void *values_allocate(void *, size_t bytes) {
+  return handed_over(bytes) ? (void *)OctaveMatrixAllocate(bytes / sizeof(double)) : malloc(bytes);
+}
+
+static void values_release(void *, void *block, size_t bytes) {
+  if (handed_over(bytes))
+    OctaveMatrixRelease((double *)block, bytes / sizeof(double));
+  else
+    free(block);
+}
 #endif
 
-static mxArray *values_matrix(const Dataset *dataset) {
-  size_t frames = (size_t)dataset->frame_count;
-  size_t n = (size_t)dataset->stream_count;
+// The values the read gives, released when the call ends unless the host
+// took them over.
+class ReadValues {
+ public:
+  ReadValues() : values_() {
 #if defined(QON_HOST_OCTAVE)
-  if (frames * n >= OWN_MATRIX_ELEMENTS) {
-    OwnMatrix own(frames, n);
-    widen_columns(dataset, own.data());
-    // double() of a double matrix is that matrix, shared: the result is
-    // the host's value, which it returns without a copy. It is called
-    // through builtin, past any function of that name on the user's path.
-    mxArray *in[2] = {mxCreateString("double"), own.get()};
+    values_.allocate = values_allocate;
+    values_.release = values_release;
+#endif
+  }
+  ~ReadValues() { DataFileValuesRelease(&values_); }
+  ReadValues(const ReadValues &) = delete;
+  ReadValues &operator=(const ReadValues &) = delete;
+  DataFileValues *get() { return &values_; }
+
+ private:
+  DataFileValues values_;
+};
+
+static mxArray *values_matrix(const Dataset *dataset, DataFileValues *read) {
+  size_t rows = (size_t)dataset->frame_count;
+  size_t columns = (size_t)dataset->stream_count;
+  bool whole = read->values && read->rows == rows && read->column_count == columns;
+#if defined(QON_HOST_OCTAVE)
+  if (whole && handed_over(read->bytes)) {
+    // The host takes the elements over as they are. double() of a double
+    // matrix is that matrix, shared: the result is the host's value, which
+    // it returns without a copy. It is called through builtin, past any
+    // function of that name on the user's path.
+    void *own = OctaveMatrixAdopt(read->values, rows, columns);
+    read->values = NULL;
+    mxArray *in[2] = {mxCreateString("double"), (mxArray *)own};
     mxArray *values = NULL;
     mexCallMATLAB(1, &values, 2, in, "builtin");
+    OctaveMatrixDestroy(own);
     return values;
   }
 #endif
   // Every element is written below, so the matrix need not be cleared first.
-  mxArray *values = mxCreateUninitNumericMatrix(frames, n, mxDOUBLE_CLASS, mxREAL);
-  widen_columns(dataset, mxGetPr(values));
+  mxArray *values = mxCreateUninitNumericMatrix(rows, columns, mxDOUBLE_CLASS, mxREAL);
+  double *to = mxGetPr(values);
+  if (whole && rows * columns > 0)
+    memcpy(to, read->values, rows * columns * sizeof(double));
+  else
+    for (size_t i = 0; i < rows * columns; i++) to[i] = 0.0;
+  DataFileValuesRelease(read);
   return values;
 }
 
@@ -141,14 +160,7 @@ static void refuse_for_memory(const char *path, size_t bytes) {
   mexErrMsgTxt(text.get());
 }
 
-// The values matrix must fit before it is made: on a system that promises
-// more than it has, a matrix too large would end the session when filled.
-static void check_values_fit(const Dataset *dataset, const char *path) {
-  size_t bytes = MemoryProduct((size_t)dataset->frame_count, (size_t)dataset->stream_count, sizeof(double));
-  if (!MemoryCanCommit(bytes)) refuse_for_memory(path, bytes);
-}
-
-static void load_named_file(Dataset *dataset, const mxArray *name) {
+static void load_named_file(Dataset *dataset, const mxArray *name, DataFileValues *values) {
   size_t zeros = zero_characters(name);
   if (zeros > 0) {
     mxArray *shown = shown_name(name, zeros);
@@ -163,8 +175,8 @@ static void load_named_file(Dataset *dataset, const mxArray *name) {
   mexPrintf("Info: Opening file: %s\n", path.ok() ? path.get() : "");
   if (!path.ok()) return;
   size_t needed = 0;
-  if (DatasetLoadFile(dataset, path.get(), &needed) == DATASET_LOAD_NO_MEMORY) refuse_for_memory(path.get(), needed);
-  check_values_fit(dataset, path.get());
+  if (DatasetLoadValues(dataset, path.get(), values, &needed) == DATASET_LOAD_NO_MEMORY)
+    refuse_for_memory(path.get(), needed);
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -176,7 +188,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (!is_file_name(prhs[0])) mexErrMsgTxt("Input must be a string.");
 
   Dataset *dataset = module_dataset;
-  load_named_file(dataset, prhs[0]);
+  ReadValues values;
+  load_named_file(dataset, prhs[0], values.get());
   mexPrintf("Info: Read in %d vars, %d frames\nInfo: model is '%s', individual is '%s'\n",
             dataset->stream_count, dataset->frame_count, dataset->model, dataset->individual);
 
@@ -184,5 +197,5 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   plhs[1] = mxCreateString(dataset->model);
   plhs[2] = mxCreateString(dataset->individual);
   plhs[3] = names_matrix(dataset);
-  plhs[4] = values_matrix(dataset);
+  plhs[4] = values_matrix(dataset, values.get());
 }
