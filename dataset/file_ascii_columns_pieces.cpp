@@ -37,6 +37,7 @@ struct ColumnPieces {
   DataFile *file;
   int fd;
   DataFilePieces pieces;
+  DataFileWorkers *crew;
   ColumnScan *scans;
   size_t *first_line;  // of each piece, in the numbering of the whole section
   ColumnLineKind *kinds;
@@ -209,7 +210,7 @@ void fill_short(ColumnPieces *c) {
 template <typename Sample>
 bool parse_and_join(ColumnPieces *c) {
   DataFile *file = c->file;
-  DataFileRunTasks(c->pieces.count, DataFileThreads(file->threads), parse_task<Sample>, c);
+  DataFileWorkersRun(c->crew, c->pieces.count, parse_task<Sample>, c);
   for (int k = 0; k < c->pieces.count; k++) {
     if (c->logs[k].failed) {
       DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, PARSE_BLOCK);
@@ -245,6 +246,7 @@ void release(ColumnPieces *c) {
   free(c->runs);
   DataFileColumnsFree(c->file, &c->columns);
   DataFilePiecesFree(&c->pieces);
+  DataFileWorkersStop(c->crew);
 }
 
 // The scans; false when the section is better read in one pass (a piece
@@ -256,7 +258,9 @@ bool scan(ColumnPieces *c, bool *one_pass) {
   c->logs = (PieceLog *)FILE_ALLOC_ZEROED(file, (size_t)n * sizeof(PieceLog));
   c->read_errors = (bool *)FILE_ALLOC_ZEROED(file, (size_t)n);
   if (!c->scans || !c->logs || !c->read_errors) return false;
-  DataFileRunTasks(n, DataFileThreads(file->threads), scan_task, c);
+  int threads = DataFileThreads(file->threads);
+  if (threads > 1 && n > 1) c->crew = DataFileWorkersStart(threads < n ? threads : n);
+  DataFileWorkersRun(c->crew, n, scan_task, c);
   for (int k = 0; k < n; k++) {
     const ColumnScan &s = c->scans[k];
     if (s.too_irregular || s.read_error) {

@@ -50,6 +50,7 @@ struct RowPieces {
   int fd;
   long long end;
   DataFilePieces pieces;
+  DataFileWorkers *crew;
   RowPiece *p;
   DataFileColumns columns;
 };
@@ -255,6 +256,7 @@ void release(RowPieces *c) {
   free(c->p);
   DataFileColumnsFree(c->file, &c->columns);
   DataFilePiecesFree(&c->pieces);
+  DataFileWorkersStop(c->crew);
 }
 
 bool any_read_error(const RowPieces *c) {
@@ -273,7 +275,7 @@ bool parse_and_join(RowPieces *c) {
     c->p[k].spill = FILE_ALLOC(file, (size_t)file->var_count * sizeof(Sample));
     if (!c->p[k].spill) return true;
   }
-  DataFileRunTasks(n, DataFileThreads(file->threads), parse_task<Sample>, c);
+  DataFileWorkersRun(c->crew, n, parse_task<Sample>, c);
   Join j = {};
   j.segments = (DataFileSegment *)FILE_ALLOC(file, 2 * (size_t)n * sizeof(DataFileSegment));
   if (!j.segments) return true;
@@ -321,7 +323,9 @@ bool DataFileReadAsciiRowsInPieces(DataFile *file, int fd, long long begin, long
     c.p[k].start = c.pieces.starts[k];
     c.p[k].stop = c.pieces.starts[k + 1];
   }
-  DataFileRunTasks(c.pieces.count, DataFileThreads(file->threads), count_task, &c);
+  int threads = DataFileThreads(file->threads);
+  if (threads > 1 && c.pieces.count > 1) c.crew = DataFileWorkersStart(threads < c.pieces.count ? threads : c.pieces.count);
+  DataFileWorkersRun(c.crew, c.pieces.count, count_task, &c);
   if (any_read_error(&c) || !place(&c)) {
     release(&c);
     return false;

@@ -20,12 +20,13 @@ static FileBlocks *create(size_t capacity) {
   memset(in, 0, sizeof *in);
   in->fd = -1;
   in->capacity = capacity;
-  in->buffer = (char *)CheckedAlloc("file", __LINE__, "dataset file", in->capacity + 1);
+  // Beyond the zero byte, padding that a scan may read eight bytes at a
+  // time (file_number.h); cleared, as the parts of the buffer not filled yet.
+  in->buffer = (char *)CheckedAllocZeroed("file", __LINE__, "dataset file", in->capacity + 1 + FILE_BLOCKS_PADDING);
   if (!in->buffer) {
     free(in);
     return NULL;
   }
-  in->buffer[0] = '\0';
   in->p = in->end = in->buffer;
   return in;
 }

@@ -9,13 +9,16 @@
 #include <stddef.h>
 #include <stdio.h>
 
+// Readable bytes after the zero byte that ends the bytes held.
+enum { FILE_BLOCKS_PADDING = 16 };
+
 typedef struct FileBlocks {
   FILE *stream;  // none: positioned reads of `fd`
   int fd;
   long long next;  // offset of the next byte to read from the file (positioned)
   long long stop;  // offset where the range ends (positioned)
   long long base;  // offset of buffer[0] in the file (positioned)
-  char *buffer;    // capacity bytes and the zero byte after them
+  char *buffer;    // capacity bytes, the zero byte after them and the padding
   size_t capacity;
   const char *p;    // next byte to read
   const char *end;  // one past the last byte held

@@ -1,5 +1,6 @@
 #include "file_column_scan.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -16,33 +17,54 @@ static const size_t SCAN_ROOM = 1 << 20;
 
 static bool starts_token(unsigned char c) { return !ColumnIsSeparator(c) && c != '$'; }
 
+static int count_bits(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (int)((x * 0x0101010101010101ull) >> 56);
+}
+
+#if defined(__SSE2__)
+// Bit i of the results: byte i of the 64 at p is a separator, a `$`.
+static void classify(const char *p, uint64_t *separators, uint64_t *dollars) {
+  const __m128i zero = _mm_setzero_si128(), tab = _mm_set1_epi8('\t'), nl = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r'), ff = _mm_set1_epi8('\f'), blank = _mm_set1_epi8(' '),
+                dollar = _mm_set1_epi8('$');
+  uint64_t sep = 0, dol = 0;
+  for (int i = 0; i < 4; i++) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(p + 16 * i));
+    __m128i s = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, tab)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)));
+    s = _mm_or_si128(s, _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, blank)));
+    sep |= (uint64_t)(unsigned)_mm_movemask_epi8(s) << (16 * i);
+    dol |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, dollar)) << (16 * i);
+  }
+  *separators = sep;
+  *dollars = dol;
+}
+#endif
+
 // Counts the tokens that start in [p, end) up to the first `$`, which it
 // returns (end when there is none). *inside tells whether the byte before
 // p belongs to a token, and is updated.
 static const char *count_tokens(const char *p, const char *end, long long *count, bool *inside) {
   long long n = *count;
-  unsigned carry = *inside ? 1u : 0u;
+  uint64_t carry = *inside ? 1u : 0u;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), tab = _mm_set1_epi8('\t'), nl = _mm_set1_epi8('\n'),
-                cr = _mm_set1_epi8('\r'), ff = _mm_set1_epi8('\f'), blank = _mm_set1_epi8(' '),
-                dollar = _mm_set1_epi8('$');
-  while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128((const __m128i *)p);
-    __m128i sep = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, tab)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)));
-    sep = _mm_or_si128(sep, _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, blank)));
-    unsigned dol = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, dollar));
-    unsigned tok = ~((unsigned)_mm_movemask_epi8(sep) | dol) & 0xFFFFu;
+  while (end - p >= 64) {
+    uint64_t sep, dol;
+    classify(p, &sep, &dol);
+    uint64_t tok = ~(sep | dol);
     if (dol) {
-      tok &= (dol & (0u - dol)) - 1;  // the bytes before the first `$`
-      n += __builtin_popcount(tok & ~((tok << 1) | carry));
+      tok &= (dol & (0 - dol)) - 1;  // the bytes before the first `$`
+      n += count_bits(tok & ~((tok << 1) | carry));
       *count = n;
       *inside = false;
-      return p + __builtin_ctz(dol);
+      return p + __builtin_ctzll(dol);
     }
-    n += __builtin_popcount(tok & ~((tok << 1) | carry));
-    carry = tok >> 15;
-    p += 16;
+    n += count_bits(tok & ~((tok << 1) | carry));
+    carry = tok >> 63;
+    p += 64;
   }
 #endif
   for (; p < end; p++) {
@@ -52,8 +74,8 @@ static const char *count_tokens(const char *p, const char *end, long long *count
       *inside = false;
       return p;
     }
-    unsigned tok = starts_token(c) ? 1u : 0u;
-    n += tok & ~carry;
+    uint64_t tok = starts_token(c) ? 1u : 0u;
+    n += (long long)(tok & ~carry);
     carry = tok;
   }
   *count = n;

@@ -30,6 +30,35 @@ inline const char *ColumnTokenEnd(const char *p) {
   return p;
 }
 
+// A separator as one test: the six are all at or below the blank.
+inline bool ColumnIsSeparatorFast(unsigned char c) {
+  const unsigned long long separators = (1ull << 0) | (1ull << '\t') | (1ull << '\n') | (1ull << '\r') |
+                                        (1ull << '\f') | (1ull << ' ');
+  return c <= ' ' && ((separators >> c) & 1);
+}
+
+// The common case at the front of the blocks: separators and plain
+// numbers (file_parse_common), taken one after the other while the block
+// holds more than the longest of them. Stops before anything else.
+template <typename Sink>
+void ColumnCommonTokens(FileBlocks *in, Sink &sink) {
+  const char *p = in->p;
+  const char *stop = in->end - 64;
+  while (p < stop) {
+    unsigned char c = (unsigned char)*p;
+    if (ColumnIsSeparatorFast(c)) {
+      p++;
+      continue;
+    }
+    float v;
+    const char *end = file_parse_common(p, &v);
+    if (!end || !(ColumnIsSeparatorFast((unsigned char)*end) || *end == '$')) break;
+    sink.value(v);
+    p = end;
+  }
+  in->p = p;
+}
+
 // Reads every token of the blocks into the sink. A `$` line that the end
 // of the blocks cuts off is dropped. A token that
 // lies whole in the block is handled where it lies; one that runs past
@@ -42,14 +71,16 @@ void ColumnTokensRead(FileBlocks *in, Sink &sink) {
   int len = 0;  // characters of the number token being collected
   int c;
   bool in_dollar_line = false;
-  while (!sink.failed() && (c = FileBlocksGet(in)) != EOF) {
+  while (!sink.failed()) {
+    if (len == 0 && !in_dollar_line) ColumnCommonTokens(in, sink);
+    if ((c = FileBlocksGet(in)) == EOF) break;
     if (len == 0 && !ColumnIsSeparator(c) && c != '$') {
       in->p--;
       FileBlocksEnsure(in, COLUMN_TOKEN_BUFFER);
       const char *start = in->p;
       // Most tokens are plain numbers up to a separator.
       FileDecimal d;
-      const char *end = file_scan_decimal(start, &d);
+      const char *end = file_scan_decimal_padded(start, &d);
       if (end > start && end < in->end && end - start < COLUMN_TOKEN_BUFFER &&
           (ColumnIsSeparator((unsigned char)*end) || *end == '$')) {
         sink.value(file_decimal_value(start, end, &d));

@@ -24,7 +24,11 @@ void DataFileValuesRelease(DataFileValues *values) {
 
 static void *allocate_block(DataFile *file, size_t bytes) {
   DataFileValues *values = file->values;
-  if (!values->allocate) return FILE_ALLOC(file, bytes);
+  if (!values->allocate) {
+    void *block = FILE_ALLOC(file, bytes);
+    LargePagesAdvise(block, bytes);
+    return block;
+  }
   void *block = values->allocate(values->user, bytes);
   if (!block) DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, bytes);
   return block;
@@ -238,3 +242,4 @@ int DataFileValuesFromVariables(DataFile *file) {
   if (r != 0) DataFileColumnsFree(file, &c);
   return r;
 }
+

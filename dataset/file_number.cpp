@@ -14,24 +14,10 @@ static const uint32_t exact_significand = 1u << 24;
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-const char *file_scan_decimal(const char *p, FileDecimal *d) {
-  const char *start = p;
-  d->negative = *p == '-';
-  if (*p == '+' || *p == '-') p++;
-  // The digits are gathered without a check per digit; at most 19 of
-  // them fit the integer, and only then can it be exact.
-  uint64_t w = 0;
-  const char *digits = p;
-  for (; is_digit(*p); p++) w = w * 10 + (uint64_t)(*p - '0');
-  size_t count = (size_t)(p - digits);
-  long exponent = 0;
-  if (*p == '.') {
-    const char *fraction = ++p;
-    for (; is_digit(*p); p++) w = w * 10 + (uint64_t)(*p - '0');
-    exponent = -(long)(p - fraction);
-    count += (size_t)(p - fraction);
-  }
-  if (count == 0) return start;
+// The rest of a number after its digits: the exponent, and whether the
+// digits and the power of ten make an exact float.
+const char *file_scan_exponent(const char *p, uint64_t w, size_t count, long exponent,
+                               FileDecimal *d) {
   bool exact = count <= 19 && w <= exact_significand;
   d->mark_without_digits = false;
   if (*p == 'e' || *p == 'E') {
@@ -59,6 +45,27 @@ const char *file_scan_decimal(const char *p, FileDecimal *d) {
   d->exponent = (int)exponent;
   d->exact = exact;
   return p;
+}
+
+const char *file_scan_decimal(const char *p, FileDecimal *d) {
+  const char *start = p;
+  d->negative = *p == '-';
+  if (*p == '+' || *p == '-') p++;
+  // The digits are gathered without a check per digit; at most 19 of
+  // them fit the integer, and only then can it be exact.
+  uint64_t w = 0;
+  const char *digits = p;
+  for (; is_digit(*p); p++) w = w * 10 + (uint64_t)(*p - '0');
+  size_t count = (size_t)(p - digits);
+  long exponent = 0;
+  if (*p == '.') {
+    const char *fraction = ++p;
+    for (; is_digit(*p); p++) w = w * 10 + (uint64_t)(*p - '0');
+    exponent = -(long)(p - fraction);
+    count += (size_t)(p - fraction);
+  }
+  if (count == 0) return start;
+  return file_scan_exponent(p, w, count, exponent, d);
 }
 
 float file_decimal_value(const char *begin, const char *end, const FileDecimal *d) {

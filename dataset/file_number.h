@@ -1,6 +1,7 @@
 #pragma once
 // Decimal numbers of the text layouts: their form and their float value.
 #include <stdint.h>
+#include <string.h>
 
 // What a scan learnt about a number on the way, so that most values need
 // no second look at the digits.
@@ -23,3 +24,140 @@ const char *file_scan_decimal(const char *p, FileDecimal *d);
 // characters): the value strtof gives for that text in the C locale,
 // out-of-range values included.
 float file_decimal_value(const char *begin, const char *end, const FileDecimal *d);
+
+// As file_scan_decimal, for text in a buffer that can be read for 8 bytes
+// past the byte after the number (the blocks of file_blocks.h): the digits
+// are taken eight at a time, without a test per digit.
+inline const char *file_scan_decimal_padded(const char *p, FileDecimal *d);
+// For text in such a buffer: see below.
+inline const char *file_parse_common(const char *p, float *out);
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+
+inline bool file_is_digit_char(char c) { return (unsigned char)(c - '0') < 10; }
+
+// The number of decimal digits that begin the 8 bytes x, the first byte
+// lowest. A byte's test may be spoilt by a carry from a byte before it,
+// but only from one that is no digit, after which nothing counts.
+inline int file_leading_digits(uint64_t x) {
+  uint64_t high = x & 0xF0F0F0F0F0F0F0F0ull;
+  uint64_t past_nine = (x + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+  uint64_t other = (high | (past_nine >> 4)) ^ 0x3333333333333333ull;  // zero for a digit
+  uint64_t marks = (((other & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | other) & 0x8080808080808080ull;
+  return marks ? __builtin_ctzll(marks) >> 3 : 8;
+}
+
+// The value of the first n (1 to 8) digits of x.
+inline uint32_t file_digits_value(uint64_t x, int n) {
+  uint64_t t = (x - 0x3030303030303030ull) << (8 * (8 - n));
+  t = t * 10 + (t >> 8);
+  t = (((t & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((t >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return (uint32_t)t;
+}
+
+// The digits at p appended to *w (as long as they fit: past 19 digits the
+// caller no longer uses *w); returns their end and adds their number.
+inline const char *file_digit_run(const char *p, uint64_t *w, size_t *count) {
+  static const uint64_t scale[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  for (;;) {
+    uint64_t x;
+    memcpy(&x, p, 8);
+    int n = file_leading_digits(x);
+    if (n == 0) return p;
+    *w = *w * scale[n] + file_digits_value(x, n);
+    *count += (size_t)n;
+    p += n;
+    if (n < 8) return p;
+  }
+}
+
+const char *file_scan_exponent(const char *p, uint64_t w, size_t count, long exponent,
+                               FileDecimal *d);
+
+// The common number of a recording: a sign, up to 19 digits with a point
+// and at most two of exponent, whose digits make an integer of at most 2^24
+// and whose power of ten is at most 10: one division or multiplication of
+// two exact floats gives its float exactly. Returns its end with the value
+// in *out, or none for any other text (which the general reading takes).
+inline const char *file_parse_common(const char *p, float *out) {
+  static const uint64_t scale[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  static const float tens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  bool negative = *p == '-';
+  p += (*p == '-') | (*p == '+');
+  uint64_t x;
+  memcpy(&x, p, 8);
+  int whole = file_leading_digits(x);
+  if (whole == 8) return NULL;
+  uint64_t w = whole ? file_digits_value(x, whole) : 0;
+  p += whole;
+  int fraction = 0;
+  if (*p == '.') {
+    p++;
+    memcpy(&x, p, 8);
+    int n = file_leading_digits(x);
+    if (n) w = w * scale[n] + file_digits_value(x, n);
+    p += n;
+    fraction = n;
+    if (n == 8) {
+      memcpy(&x, p, 8);
+      n = file_leading_digits(x);
+      if (n == 8 || whole + 8 + n > 19) return NULL;
+      if (n) w = w * scale[n] + file_digits_value(x, n);
+      p += n;
+      fraction += n;
+    }
+  }
+  if (whole + fraction == 0) return NULL;
+  int e = -fraction;
+  if ((*p | 0x20) == 'e') {
+    const char *q = p + 1;
+    bool below = *q == '-';
+    q += (*q == '-') | (*q == '+');
+    if (!file_is_digit_char(q[0])) return NULL;
+    int k = q[0] - '0';
+    q++;
+    if (file_is_digit_char(q[0])) k = k * 10 + (*q++ - '0');
+    if (file_is_digit_char(q[0])) return NULL;
+    e += below ? -k : k;
+    p = q;
+  }
+  if (w > (1u << 24)) return NULL;
+  if (e < -10 || e > 10) {
+    if (w != 0) return NULL;
+    e = 0;
+  }
+  float v = (float)w;
+  v = e < 0 ? v / tens[-e] : v * tens[e];
+  // The sign as a bit, not as a branch that half the numbers take.
+  uint32_t bits;
+  memcpy(&bits, &v, 4);
+  bits ^= (uint32_t)negative << 31;
+  memcpy(out, &bits, 4);
+  return p;
+}
+
+inline const char *file_scan_decimal_padded(const char *p, FileDecimal *d) {
+  const char *start = p;
+  d->negative = *p == '-';
+  if (*p == '+' || *p == '-') p++;
+  uint64_t w = 0;
+  size_t count = 0;
+  p = file_digit_run(p, &w, &count);
+  long exponent = 0;
+  if (*p == '.') {
+    const char *fraction = ++p;
+    p = file_digit_run(p, &w, &count);
+    exponent = -(long)(p - fraction);
+  }
+  if (count == 0) return start;
+  return file_scan_exponent(p, w, count, exponent, d);
+}
+
+#else
+
+inline const char *file_scan_decimal_padded(const char *p, FileDecimal *d) { return file_scan_decimal(p, d); }
+inline const char *file_parse_common(const char *, float *) { return NULL; }
+
+#endif

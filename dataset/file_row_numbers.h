@@ -53,12 +53,20 @@ inline bool RowReadLongNumber(FileBlocks *in, float *out) {
 // Returns false when no number can be read; nothing after that is used.
 inline bool RowReadNumber(FileBlocks *in, float *out) {
   RowSkipSpace(in);
+  // Most numbers are common ones well inside the block.
+  if (in->end - in->p > 64) {
+    const char *end = file_parse_common(in->p, out);
+    if (end) {
+      in->p = end;
+      return true;
+    }
+  }
   FileBlocksEnsure(in, ROW_NUMBER_LOOKAHEAD);
   // The number is scanned where it lies; the zero byte after the block
   // stops the scan at its end.
   const char *s = in->p;
   FileDecimal d;
-  const char *q = file_scan_decimal(s, &d);
+  const char *q = file_scan_decimal_padded(s, &d);
   if (q - s >= ROW_NUMBER_BUFFER || (q == in->end && !in->at_eof)) return RowReadLongNumber(in, out);
   // A mark without digits ("1e") makes no number.
   if (q == s || d.mark_without_digits) return false;
