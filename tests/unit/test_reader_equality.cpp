@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dataset_text.h"
+#include "read_in_pieces.h"
 
 namespace {
 
@@ -254,82 +255,6 @@ TEST(ReaderEquality, CrLfFilesReadAsTheirLfTwins) {
 // doubles.
 namespace {
 
-// Each text the reader reports, marked with its channel, in order.
-void Collect(void *user, int channel, const char *text) {
-  *(std::string *)user += (channel == DATAFILE_STDOUT ? "[out]" : "[err]") + std::string(text);
-}
-
-struct Read {
-  int result;
-  std::string messages;
-  std::string record;
-};
-
-std::string Describe(const DataFile *file, const DataFileValues *values) {
-  std::ostringstream s;
-  s << "frames " << file->frames_read << ", ended early " << file->end_reached << ", out " << file->out_mark
-    << "\n";
-  for (int v = 0; v < file->var_count; v++) {
-    const FileVariable *var = file->vars[v];
-    s << var->name << " [" << var->units << "] " << var->range_min << " " << var->range_max << ":";
-    for (int f = 0; f < file->frames_read; f++) {
-      float x = values ? (float)values->values[(size_t)v * values->rows + (size_t)f] : var->samples[f];
-      s << " " << std::hex << Bits(x) << std::dec;
-    }
-    s << "\n";
-  }
-  for (int c = 0; c < file->comment_count; c++) s << "comment " << file->comments[c] << "\n";
-  return s.str();
-}
-
-// The one pass: the file as a memory stream, which the reader cannot read
-// at offsets.
-Read OnePass(const std::string &text) {
-  Read r;
-  FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
-  DataFileReadOptions options = {{Collect, &r.messages}};
-  DataFile *file = NULL;
-  r.result = DataFileReadWith(f, &options, &file, NULL);
-  fclose(f);
-  if (file) r.record = Describe(file, NULL);
-  DataFileDestroy(file);
-  return r;
-}
-
-// The pieces: a regular file, cut where `starts` say (offsets in the data
-// section), read on `threads` threads, into the variables or as a matrix.
-Read InPieces(const std::string &text, size_t header, const std::vector<long long> &starts, int threads,
-              bool matrix) {
-  Read r;
-  FILE *f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  (void)header;
-  DataFileReadOptions options = {{Collect, &r.messages}};
-  DataFileValues values = {};
-  DataFileReadSetup setup = {threads, starts.data(), (int)starts.size(), matrix ? &values : NULL};
-  DataFile *file = NULL;
-  r.result = DataFileReadInto(f, &options, &setup, &file, NULL);
-  fclose(f);
-  if (file) {
-    if (matrix) {
-      EXPECT_EQ((size_t)file->frames_read, values.rows);
-      EXPECT_EQ((size_t)file->var_count, values.column_count);
-      for (int v = 0; v < file->var_count; v++) EXPECT_EQ(nullptr, file->vars[v]->samples);
-    }
-    r.record = Describe(file, matrix ? &values : NULL);
-  }
-  DataFileValuesRelease(&values);
-  DataFileDestroy(file);
-  return r;
-}
-
-void ExpectSameRead(const Read &want, const Read &got) {
-  EXPECT_EQ(want.result, got.result);
-  EXPECT_EQ(want.messages, got.messages);
-  EXPECT_EQ(want.record, got.record);
-}
-
 // The start of every line of the data section.
 std::vector<long long> LineStarts(const std::string &data) {
   std::vector<long long> starts;
@@ -382,13 +307,13 @@ TEST(ReaderEquality, PiecesBeginningAtEveryLineGiveTheOnePassRead) {
     std::vector<long long> lines = LineStarts(c.data);
     for (bool matrix : {false, true}) {
       // One piece, then two pieces split at each line start.
-      ExpectSameRead(want, InPieces(text, c.header.size(), {}, 1, matrix));
+      ExpectSameRead(want, InPieces(text, {}, 1, matrix));
       for (long long at : lines) {
         SCOPED_TRACE("piece at " + std::to_string(at) + (matrix ? ", as a matrix" : ""));
-        ExpectSameRead(want, InPieces(text, c.header.size(), {0, at}, 2, matrix));
+        ExpectSameRead(want, InPieces(text, {0, at}, 2, matrix));
       }
       // Every line its own piece, on a few threads.
-      ExpectSameRead(want, InPieces(text, c.header.size(), lines, 3, matrix));
+      ExpectSameRead(want, InPieces(text, lines, 3, matrix));
     }
   }
 }
@@ -416,10 +341,10 @@ TEST(ReaderEquality, BinaryPiecesGiveTheOnePassRead) {
     ASSERT_EQ(DATAFILE_READ_OK, want.result);
     size_t data = c.text.size() - (c.text.find("$END_HEADER\n") + 12);
     for (bool matrix : {false, true}) {
-      ExpectSameRead(want, InPieces(c.text, 0, {}, 1, matrix));
+      ExpectSameRead(want, InPieces(c.text, {}, 1, matrix));
       for (long long at = 0; at < (long long)data; at += 5) {
         SCOPED_TRACE("piece at " + std::to_string(at) + (matrix ? ", as a matrix" : ""));
-        ExpectSameRead(want, InPieces(c.text, 0, {0, at, at + 9}, 3, matrix));
+        ExpectSameRead(want, InPieces(c.text, {0, at, at + 9}, 3, matrix));
       }
     }
   }
