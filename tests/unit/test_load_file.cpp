@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dataset_text.h"
+#include "datafile.h"
 #include "load_file.h"
 #include "memory_room.h"
 
@@ -190,30 +191,38 @@ TEST_P(LoadNames, EachStreamTakesItsOwnVariable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadNames,
-    testing::Values(
-        NamesCase{"twins in ascii columns", std::string("$BEGIN_HEADER\n$COLUMN\n") + kTwins + "$x\n1 2\n$X\n3 4\n",
+namespace {
+
+std::vector<NamesCase> NamesCases() {
+  return {
+      NamesCase{"twins in ascii columns", std::string("$BEGIN_HEADER\n$COLUMN\n") + kTwins + "$x\n1 2\n$X\n3 4\n",
                   {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
-        NamesCase{"twins in ascii rows", std::string("$BEGIN_HEADER\n") + kTwins + "1 3\n2 4\n",
+      NamesCase{"twins in ascii rows", std::string("$BEGIN_HEADER\n") + kTwins + "1 3\n2 4\n",
                   {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
-        NamesCase{"twins in binary columns", std::string("$BEGIN_HEADER\n$BINARY\n$COLUMN\n") + kTwins + floats({1, 2, 3, 4}),
+      NamesCase{"twins in binary columns", std::string("$BEGIN_HEADER\n$BINARY\n$COLUMN\n") + kTwins + floats({1, 2, 3, 4}),
                   {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
-        NamesCase{"twins in binary rows", std::string("$BEGIN_HEADER\n$BINARY\n") + kTwins + floats({1, 3, 2, 4}),
+      NamesCase{"twins in binary rows", std::string("$BEGIN_HEADER\n$BINARY\n") + kTwins + floats({1, 3, 2, 4}),
                   {"x", "X"}, {"mm", "cm"}, {{1, 2}, {3, 4}}},
-        NamesCase{"a label in capitals", "$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR a m\n$END_HEADER\n$A\n1 2\n",
+      NamesCase{"a label in capitals", "$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR a m\n$END_HEADER\n$A\n1 2\n",
                   {"a"}, {"m"}, {{1, 2}}},
-        NamesCase{"declared twice in ascii columns", std::string("$BEGIN_HEADER\n$COLUMN\n") + kTwice + "$d\n1 2\n",
+      NamesCase{"declared twice in ascii columns", std::string("$BEGIN_HEADER\n$COLUMN\n") + kTwice + "$d\n1 2\n",
                   {"d"}, {"cm"}, {{1, 2}}},
-        NamesCase{"declared twice in ascii rows", std::string("$BEGIN_HEADER\n") + kTwice + "1 3\n2 4\n",
+      NamesCase{"declared twice in ascii rows", std::string("$BEGIN_HEADER\n") + kTwice + "1 3\n2 4\n",
                   {"d"}, {"cm"}, {{3, 4}}},
-        NamesCase{"declared twice in binary rows", std::string("$BEGIN_HEADER\n$BINARY\n") + kTwice + floats({1, 3, 2, 4}),
-                  {"d"}, {"cm"}, {{3, 4}}}),
-    [](const testing::TestParamInfo<NamesCase> &info) {
-      std::string name = info.param.what;
-      for (char &ch : name) ch = isalnum((unsigned char)ch) ? ch : '_';
-      return name;
-    });
+      NamesCase{"declared twice in binary rows", std::string("$BEGIN_HEADER\n$BINARY\n") + kTwice + floats({1, 3, 2, 4}),
+                  {"d"}, {"cm"}, {{3, 4}}},
+  };
+}
+
+std::string CaseName(const testing::TestParamInfo<NamesCase> &info) {
+  std::string name = info.param.what;
+  for (char &ch : name) ch = isalnum((unsigned char)ch) ? ch : '_';
+  return name;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadNames, testing::ValuesIn(NamesCases()), CaseName);
 
 TEST(LoadFile, LongPathIsCutToTheNameField) {
   std::string dir = "/tmp/qon_load_" + std::string(150, 'p');
@@ -259,4 +268,114 @@ TEST(LoadFile, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
     MemorySetCommitLimit(0);
     EXPECT_EQ(c.needed, needed);
   }
+}
+
+namespace {
+
+// Damaged files of every layout, repaired as they are read.
+std::vector<NamesCase> ValuesCases() {
+  std::vector<NamesCase> cases = NamesCases();
+  const std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 4\n$VAR a m\n$VAR b\n$VAR c\n$END_HEADER\n";
+  cases.push_back({"walker", kWalker, {}, {}, {}});
+  cases.push_back({"ascii columns repaired", columns + "5\n$a\n1 2 3 4 5\n$b\n6\n$new\n7 8 9\n$ 1\n", {}, {}, {}});
+  cases.push_back({"ascii rows cut short", "$BEGIN_HEADER\n$N 5\n$VAR a\n$VAR b\n$END_HEADER\n1 2\n3 4\n5", {}, {}, {}});
+  cases.push_back({"ascii rows beyond $N", "$BEGIN_HEADER\n$N 1\n$VAR a\n$VAR b\n$END_HEADER\n1 2\n3 4\n$ c\n5 6\n", {}, {}, {}});
+  cases.push_back({"binary columns cut short",
+                   "$BEGIN_HEADER\n$BINARY\n$COLUMN\n$N 3\n$VAR a\n$VAR b\n$VAR c\n$END_HEADER\n" + floats({1, 2, 3, 4, 5}),
+                   {}, {}, {}});
+  cases.push_back({"binary rows cut short",
+                   "$BEGIN_HEADER\n$BINARY\n$N 3\n$VAR a\n$VAR b\n$END_HEADER\n" + floats({1, 2, 3, 4, 5}), {}, {}, {}});
+  cases.push_back({"no data", columns, {}, {}, {}});
+  return cases;
+}
+
+}  // namespace
+
+class LoadValues : public testing::TestWithParam<NamesCase> {};
+
+// The values read straight into one matrix are, bit for bit, the widened
+// samples of the streams that the load makes, in stream order; the streams
+// are the same in all else, and hold no samples.
+TEST_P(LoadValues, MatrixHoldsTheStreamsWidenedSamples) {
+  TempFile file(GetParam().file);
+  Loaded streams, matrix;
+  DataFileValues values = {};
+  testing::internal::CaptureStderr();
+  int count = DatasetLoadFile(streams.d, file.path());
+  std::string one = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(count, DatasetLoadValues(matrix.d, file.path(), &values));
+  EXPECT_EQ(one, testing::internal::GetCapturedStderr());
+  const Dataset *a = streams.d, *b = matrix.d;
+  EXPECT_STREQ(a->model, b->model);
+  EXPECT_EQ(a->dt, b->dt);
+  ASSERT_EQ(a->stream_count, b->stream_count);
+  ASSERT_EQ(a->frame_count, b->frame_count);
+  ASSERT_EQ((size_t)b->frame_count, values.rows);
+  ASSERT_EQ((size_t)b->stream_count, values.column_count);
+  for (int i = 0; i < a->stream_count; i++) {
+    const DataStream *s = DatasetStreamAt(a, i), *t = DatasetStreamAt(b, i);
+    EXPECT_STREQ(s->name, t->name);
+    EXPECT_STREQ(s->units, t->units);
+    EXPECT_EQ(s->angle_kind, t->angle_kind);
+    EXPECT_EQ(nullptr, t->samples);
+    for (int f = 0; f < a->frame_count; f++) {
+      double widened = s->samples[f], got = values.values[(size_t)i * values.rows + (size_t)f];
+      EXPECT_EQ(0, memcmp(&widened, &got, sizeof got)) << s->name << " frame " << f;
+    }
+  }
+  DataFileValuesRelease(&values);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadValues, testing::ValuesIn(ValuesCases()), CaseName);
+
+// The matrix fits in memory or the load says so, with the size of the
+// matrix; a file it cannot open or a refused header gives no matrix.
+TEST(LoadValues, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
+  std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 1000\n";
+  for (int v = 0; v < 300; v++) columns += "$VAR v" + std::to_string(v) + "\n";
+  columns += "$END_HEADER\n$v0\n";
+  for (int f = 0; f < 1000; f++) columns += "1 ";
+  TempFile big(columns + "\n"), refused("no header\n");
+  struct Case {
+    const char *path;
+    size_t limit;
+    int result;
+    size_t needed;
+  } cases[] = {
+      {"/nonexistent/file", 0, 0, 0},
+      {refused.path(), 0, 0, 0},
+      {big.path(), 1 << 20, DATASET_LOAD_NO_MEMORY, 300 * 1000 * 8},
+      {big.path(), 0, 300, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+    Loaded l;
+    DataFileValues values = {};
+    size_t needed = 7;
+    MemorySetCommitLimit(c.limit);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.result, DatasetLoadValues(l.d, c.path, &values, &needed));
+    testing::internal::GetCapturedStderr();
+    MemorySetCommitLimit(0);
+    EXPECT_EQ(c.needed, needed);
+    EXPECT_EQ(c.result > 0, values.values != nullptr);
+    DataFileValuesRelease(&values);
+  }
+}
+
+// A dataset that already has streams keeps them, and the matrix has a
+// column for each: zeros for a stream that the file does not fill.
+TEST(LoadValues, StreamsTheDatasetHadBeforeKeepTheirColumns) {
+  TempFile file(kWalker);
+  Loaded l;
+  ASSERT_EQ(0, DatasetAddNamedStream(l.d, "before", NULL, STREAM_VALUE_FLOAT));
+  DataFileValues values = {};
+  ASSERT_EQ(4, DatasetLoadValues(l.d, file.path(), &values));
+  ASSERT_EQ(5, l.d->stream_count);
+  ASSERT_EQ(3u, values.rows);
+  ASSERT_EQ(5u, values.column_count);
+  EXPECT_EQ(std::vector<double>({0, 0, 0, 1, 2, 3, 4, 5, 6}), std::vector<double>(values.values, values.values + 9));
+  EXPECT_EQ(12.0, values.values[14]);
+  DataFileValuesRelease(&values);
 }
