@@ -1,27 +1,37 @@
 % QON_SENDPIPE  Stream data to acceptor programs over TCP send pipes.
 %
-%   qon_sendpipe(100, host, model, individual, names [, slot])
+%   Every action has a name and a number; both do the same, with the same
+%   arguments and results:
+%
+%   qon_sendpipe('open', host, model, individual, names [, slot])
+%   qon_sendpipe(100, ...)
 %       Opens a send pipe in SLOT (0 to 99, default 0) to the acceptor at
 %       HOST. HOST is 'name' (port 2050) or 'name,N' (port 2050 + N).
 %       NAMES is a character matrix with one variable name per row; the
 %       blanks that pad shorter rows are part of the names. The header
 %       announces MODEL, INDIVIDUAL and every variable with the value 0.
-%   qon_sendpipe(150, host, model, individual [, slot])
+%   qon_sendpipe('broadcast', host, model, individual [, slot])
+%   qon_sendpipe(150, ...)
 %       Opens a broadcast pipe with the one variable 't_broadcast'.
-%   qon_sendpipe(200, data, slot)
+%   qon_sendpipe('send', data, slot)
+%   qon_sendpipe(200, ...)
 %       Sets every variable of SLOT from the first column of the double
 %       matrix DATA (one row per variable) and sends one data packet
 %       (single precision). Then handles what the acceptor sent back.
-%   qon_sendpipe(250, slot, value)
+%   qon_sendpipe('value', slot, value)
+%   qon_sendpipe(250, ...)
 %       Sends VALUE as a named value on a slot with exactly one variable.
+%   qon_sendpipe('close' [, slot])
 %   qon_sendpipe(300 [, slot])
 %       Closes SLOT (default 0): the acceptor receives the close message.
 %       Every later open slot moves down one number: after closing slot 3,
 %       the pipe of slot 5 is in slot 4. Closing a free slot does nothing.
+%   [flag, name, argument] = qon_sendpipe('request')
 %   [flag, name, argument] = qon_sendpipe(400)
 %       Polls every pipe and hands out the oldest remote function request
 %       the acceptors sent: FLAG is 1 with its NAME and ARGUMENT, or 0 with
 %       two empty texts when none is queued. One request per call.
+%   flag = qon_sendpipe('isopen' [, slot])
 %   flag = qon_sendpipe(500 [, slot])
 %       FLAG is 1 when SLOT (default 0) has an open pipe, else 0.
 %   old = qon_sendpipe('timeout', seconds)
@@ -30,9 +40,17 @@
 %       positive number of SECONDS, or Inf to wait for ever. The default
 %       is 10. Setting it gives back the time-out it replaces.
 %
+%   Names are matched exactly (case matters: 'Open' is no action). A
+%   number is truncated toward zero, so 100.9 acts as 100.
+%
 %   Errors end the call with a message that starts with 'qon_sendpipe: ':
 %     'A desired action is required.'         no arguments
-%     'An unknown action was specified.'      an action not listed above
+%     'An unknown action was specified.'      a number not listed above
+%                                             (the call first prints
+%                                             "Action N", without a line
+%                                             end)
+%     'An unknown action was specified: 'NAME'. The actions are ...'
+%                                             a text that names no action
 %     'A destination host is required.', 'A model name is required.',
 %     'An individual name is required.', 'A list of variable names is
 %     required.'                              an argument of 100 or 150
@@ -81,17 +99,20 @@
 %   holds at most 64 MiB of them; requests that arrive while it is full
 %   are dropped (a line says so, once) until action 400 has taken some.
 %
-%   Example:
-%     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['knee'; 'heel']);
-%     for k = 1:100
-%       qon_sendpipe(200, [sin(k/10); cos(k/10)], 0);
-%     end
-%     [flag, name, arg] = qon_sendpipe(400);
-%     qon_sendpipe(300, 0);
-%
-%   The reference acceptor qon_acceptor (in the build's bin folder) listens
+%   Example, against the reference acceptor qon_acceptor, which listens
 %   on 127.0.0.1 port 2050 + N for 'localhost,N', prints what every sender
-%   sends, and can record the pipes and send requests back; run
-%   qon_acceptor --help for its options.
+%   sends, and can record the pipes and send requests back (run
+%   qon_acceptor --help for its options; qon_tool_path gives its path):
+%     system([qon_tool_path('qon_acceptor') ' --offset 1 --no-stdin ' ...
+%             '--request-after "50:plot knee" --exit-after-pipes 1 &']);
+%     pause(0.5);   % until it listens
+%     qon_sendpipe('open', 'localhost,1', 'walker', 's01', ['knee'; 'heel']);
+%     for k = 1:100
+%       qon_sendpipe('send', [sin(k/10); cos(k/10)], 0);
+%     end
+%     [flag, name, arg] = qon_sendpipe('request');
+%     qon_sendpipe('close', 0);
+%   Port 2051 (offset 1) must be free; with --port 0 --port-file FILE the
+%   acceptor takes any free port and writes it to FILE.
 %
 %   See also QON_READ_DATASET, DATALOG_CLIENT, MEX_TIMER.
