@@ -26,9 +26,22 @@ bool stopping = false;
 bool queued = false;    // a post is in Octave's queue
 bool blocked = false;   // the last post found a tick running
 uint64_t generation = 0;
+// When the worker looks at the schedule next, on the steady clock: a
+// change needs to wake it only when it brings a tick due before that. It
+// never needs waking while a post is queued or blocked.
+const int64_t NO_TARGET = INT64_MAX;
+const int64_t NOT_LOOKING = INT64_MIN;
+const int64_t LOOKING_NOW = INT64_MIN + 1;
+int64_t target_us = NO_TARGET;
 TickPosterDueFn due_fn = nullptr;
 TickPosterRunFn run_fn = nullptr;
 octave::gh_manager *graphics = nullptr;
+
+int64_t steady_us(void) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void run_posted(void *) {
   TickPosterRunFn run;
@@ -65,22 +78,26 @@ void work(void) {
   std::unique_lock<std::mutex> held(lock);
   while (!stopping) {
     if (queued || blocked) {
+      target_us = NOT_LOOKING;
       changed.wait(held);
       continue;
     }
     uint64_t seen = generation;
     TickPosterDueFn due = due_fn;
+    target_us = LOOKING_NOW;
     held.unlock();
     int64_t wait_us = due();
     held.lock();
     if (stopping || seen != generation) continue;
+    auto woken = [&] { return stopping || seen != generation; };
     if (wait_us < 0) {
-      changed.wait(held, [&] { return stopping || seen != generation; });
+      target_us = NO_TARGET;
+      changed.wait(held, woken);
       continue;
     }
     if (wait_us > 0) {
-      changed.wait_for(held, std::chrono::microseconds(wait_us),
-                       [&] { return stopping || seen != generation; });
+      target_us = steady_us() + wait_us;
+      changed.wait_for(held, std::chrono::microseconds(wait_us), woken);
       continue;
     }
     queued = true;
@@ -100,6 +117,7 @@ int TickPosterStart(TickPosterDueFn due, TickPosterRunFn run) {
   graphics = &interp->get_gh_manager();
   stopping = false;
   blocked = false;
+  target_us = NO_TARGET;
   try {
     worker = std::thread(work);
   } catch (...) {
@@ -109,14 +127,22 @@ int TickPosterStart(TickPosterDueFn due, TickPosterRunFn run) {
   return 1;
 }
 
-void TickPosterWake(void) {
+void TickPosterWake(int64_t due_in_us) {
   std::lock_guard<std::mutex> guard(lock);
+  if (target_us == NOT_LOOKING) return;
+  // A look under way may have missed the new timer: it looks again.
+  if (target_us == LOOKING_NOW) {
+    generation++;
+    return;
+  }
+  if (target_us != NO_TARGET && steady_us() + due_in_us >= target_us) return;
   generation++;
   changed.notify_all();
 }
 
 void TickPosterDelivered(void) {
   std::lock_guard<std::mutex> guard(lock);
+  if (!blocked) return;
   blocked = false;
   generation++;
   changed.notify_all();

@@ -20,9 +20,10 @@ typedef int (*TickPosterRunFn)(void);
 // Starts the worker unless it runs. 0 when no thread could be made: the
 // ticks then come at the prompt and in mex_timer('Wait') only.
 int TickPosterStart(TickPosterDueFn due, TickPosterRunFn run);
-// The schedule changed (a timer started, stopped or was delivered): the
-// worker looks at it again.
-void TickPosterWake(void);
+// A timer started that is first due in `due_in_us`: the worker looks at the
+// schedule again if it would otherwise look later. A timer that stops needs
+// no call: the worker finds it gone when it looks.
+void TickPosterWake(int64_t due_in_us);
 // A delivery of ticks ended: a post that found a tick running may be made
 // again.
 void TickPosterDelivered(void);

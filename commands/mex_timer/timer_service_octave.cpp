@@ -240,7 +240,7 @@ static uint32_t octave_start(TimerService *, uint32_t period_ms) {
     hook();
     poll_for_next_tick();
     TickPosterStart(worker_next_due_us, on_posted);
-    TickPosterWake();
+    TickPosterWake(next_due_us());
   }
   return id;
 }
@@ -253,7 +253,6 @@ static int octave_stop(TimerService *, uint32_t id) {
     left = schedule.count;
   }
   if (left == 0) unhook();
-  TickPosterWake();
   return r;
 }
 
