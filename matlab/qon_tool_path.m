@@ -41,7 +41,7 @@ function p = qon_tool_path(name)
     return;
   end
   if ~ischar(name) || ~any(strcmp(name, tools))
-    if ~ischar(name)
+    if ~ischar(name) || size(name, 1) > 1
       name = class(name);
     end
     error('qon:tool_path', 'no reference tool is called %s; the tools are %s', ...

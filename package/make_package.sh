@@ -23,7 +23,7 @@ cp "$root"/matlab/*.m "$top/inst/"
 # help qon lists the toolbox, as help on the toolbox folder does.
 cp "$root/matlab/Contents.m" "$top/inst/qon.m"
 # The demo, with the recording it reads, runs from the installed package.
-cp "$root/examples/demo.m" "$top/inst/qon_demo.m"
+cp "$root/examples/qon_demo.m" "$top/inst/"
 cp "$root/examples/walk.txt" "$top/inst/qon_demo_walk.txt"
 cp "$root/package/src/Makefile" "$top/src/"
 shopt -s nullglob
