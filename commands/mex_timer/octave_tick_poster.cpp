@@ -3,6 +3,7 @@
 #include <octave/graphics.h>
 #include <octave/interpreter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,11 +13,13 @@
 
 namespace {
 
-// The interpreter thread holds the graphics lock while it runs statements
-// and lets go of it while it sleeps in `pause`. The worker only ever tries
-// the lock, so that it never blocks on it, and so stopping it never waits
-// on the interpreter thread.
-const std::chrono::milliseconds LOCK_RETRY(5);
+// Once it has paused, the interpreter thread holds the graphics lock while
+// it runs statements and lets go of it only while it sleeps in `pause` (or
+// draws). The worker only ever tries the lock, so that it never blocks on
+// it, and so stopping it never waits on the interpreter thread; it tries
+// again ever less often, up to the pace at which `pause` serves the queue.
+const std::chrono::milliseconds LOCK_RETRY_FIRST(1);
+const std::chrono::milliseconds LOCK_RETRY_MOST(50);
 
 std::mutex lock;
 std::condition_variable changed;
@@ -59,6 +62,7 @@ void run_posted(void *) {
 
 // Posts once the graphics lock is free; false when stopped first.
 bool post(std::unique_lock<std::mutex> &held) {
+  std::chrono::milliseconds retry = LOCK_RETRY_FIRST;
   while (!stopping) {
     held.unlock();
     bool posted = false;
@@ -69,7 +73,8 @@ bool post(std::unique_lock<std::mutex> &held) {
     }
     held.lock();
     if (posted) return true;
-    changed.wait_for(held, LOCK_RETRY);
+    changed.wait_for(held, retry);
+    retry = std::min(retry * 2, LOCK_RETRY_MOST);
   }
   return false;
 }

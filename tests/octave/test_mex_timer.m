@@ -109,8 +109,8 @@
 %! for k = 1:numel (refused)
 %!   [r, out] = timer ("SetTimer", refused{k}, "x=1;");
 %!   assert (out, sprintf ("Timer Command=SetTimer\n"));
-%!   assert (r, 0, sprintf ("period %d of the table", k));
-%!   assert (timer ("KillTimer"), 0, sprintf ("period %d started a timer", k));
+%!   assert (r == 0, "period %d of the table", k);
+%!   assert (timer ("KillTimer") == 0, "period %d started a timer", k);
 %!   assert (timer (1, refused{k}, "x=1;"), 0);
 %! endfor
 %! ## Finite periods, of any numeric class, zero and negative ones too.
@@ -186,7 +186,7 @@
 %! cases = {{}, {0}, {-5}, {-Inf}, {NaN}, {"1"}, {{1}}, {[]}, {[1 2]}, {1i}, {0.5, 1}};
 %! for k = 1:numel (cases)
 %!   [n, seconds] = wait_for (cases{k}{:});
-%!   assert (n, 0, sprintf ("case %d", k));
+%!   assert (n == 0, "case %d ran %d ticks", k, n);
 %!   assert (seconds < 0.3, "case %d waited %.2f s", k, seconds);
 %! end
 %! [n, seconds] = wait_for (0.3);

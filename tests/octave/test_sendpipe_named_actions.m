@@ -93,7 +93,8 @@
 %! by_name = session (names);
 %! assert (rows (by_name), rows (by_number));
 %! for k = 1:rows (by_number)
-%!   assert (by_name(k, :), by_number(k, :), sprintf ("step %s", num2str (by_number{k, 1})));
+%!   ## (Each row: the step, what it printed, its results or error.)
+%!   assert (by_name(k, :), by_number(k, :));
 %! end
 %! ## The session did what it should: the request, an error and the trace.
 %! requests = by_name(strcmp (by_name(:, 1), "request"), 3);
