@@ -12,6 +12,7 @@
 #include "bindings.h"
 #include "datalog_logic.h"
 #include "errors.h"
+#include "host_lookup.h"
 #include "library_messages.h"
 #include "released_call.h"
 
@@ -37,8 +38,12 @@ class PyDataLogClient {
  public:
   explicit PyDataLogClient(const std::string &host) {
     datalogModuleInit(&module, keep_console, &console);
-    DatalogError error;
-    int r = LockedCall(lock, [&] { return datalogConnect(&module, host.c_str(), &error); });
+    DatalogError error{};
+    int r = LockedCall(lock, [&] {
+      HostLookup lookup(host);
+      // An interrupted wait for the lookup is raised once the call returns.
+      return lookup.mayConnect() ? datalogConnect(&module, host.c_str(), &error) : -1;
+    });
     if (r != 0 || !module.client) {
       // A connection whose variable list did not come is of no use.
       std::string why = sentence(r != 0 ? error.text : console);

@@ -11,6 +11,7 @@
 
 #include "bindings.h"
 #include "errors.h"
+#include "host_lookup.h"
 #include "library_messages.h"
 #include "released_call.h"
 #include "send_pipe_core.h"
@@ -28,7 +29,10 @@ class PySendPipe {
  public:
   PySendPipe(const std::string &host, const std::string &model, const std::string &individual,
              const std::vector<std::string> &names) {
-    int r = LockedCall(lock, [&] { return core.open(host, model, individual, names); });
+    int r = LockedCall(lock, [&] {
+      HostLookup lookup(host);
+      return lookup.mayConnect() ? core.open(host, model, individual, names) : (int)PIPE_CALL_INTERRUPTED;
+    });
     if (r == PIPE_CALL_NO_MEMORY) throw std::bad_alloc();
     if (r != PIPE_CALL_OK) RaisePipeError(open_failed);
     FlushLibraryMessages();

@@ -153,10 +153,12 @@ def test_lost_pipe(peers):
 
 
 def test_many_pipes_at_once(peers):
-    # More pipes than qon_sendpipe has slots, each with its own values;
-    # closing one leaves the others as they are.
+    # More pipes than qon_sendpipe has slots, each with its own values, to
+    # the acceptor's address or its name; closing one leaves the others as
+    # they are.
     acceptor = peers.acceptor()
-    pipes = [qon.SendPipe(acceptor.host, "M", "p%d" % k, ["k"]) for k in range(120)]
+    by_name = acceptor.host.replace("127.0.0.1", "localhost")
+    pipes = [qon.SendPipe(by_name if k % 2 else acceptor.host, "M", "p%d" % k, ["k"]) for k in range(120)]
     acceptor.wait("pipe 120: header end")
     pipes[5].close()
     for k, pipe in enumerate(pipes):
