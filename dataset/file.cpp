@@ -176,7 +176,7 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
     case KW_N:
       read_int(text, &file->frames_declared);
       if (!file->header_begun) {
-        fputs("case N\n", stdout);
+        DataFileReporterWrite(&file->reporter, DATAFILE_STDOUT, "case N\n");
         return 1;
       }
       break;
@@ -194,7 +194,8 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
     case KW_OUT: read_int(text, &file->out_mark); break;
     default:  // unknown, and $START
       if (*keyword) {
-        fprintf(stdout, "%s: Unknown keyword '%s' in data file\n", file->source ? file->source : "", keyword);
+        DataFileReporterPrintf(&file->reporter, DATAFILE_STDOUT, "%s: Unknown keyword '%s' in data file\n",
+                             file->source ? file->source : "", keyword);
       }
       break;
   }
@@ -280,12 +281,13 @@ static int read_file(DataFile *file, FILE *stream) {
   return DATAFILE_READ_OK;
 }
 
-int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
+int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed) {
   *out = NULL;
   if (needed) *needed = 0;
   int mode = set_binary(stream);
   DataFile *file = DataFileCreate();
   int r = DATAFILE_READ_NO_MEMORY;
+  if (file && options) file->reporter = options->reporter;
   if (file) r = read_file(file, stream);
   restore_mode(stream, mode);
   if (r == DATAFILE_READ_OK) {
@@ -295,6 +297,10 @@ int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
   if (needed && r == DATAFILE_READ_NO_MEMORY) *needed = file ? file->needed_bytes : sizeof(DataFile);
   DataFileDestroy(file);
   return r;
+}
+
+int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
+  return DataFileReadWith(stream, NULL, out, needed);
 }
 
 DataFile *DataFileRead(FILE *stream) {
