@@ -73,7 +73,6 @@ core = Pybind11Extension(
     core_sources(),
     include_dirs=[os.path.join(ROOT, folder) for folder, _ in LIBRARIES] + [os.path.join(HERE, "src")],
     cxx_std=17,
-    extra_compile_args=["-O2"],
     # The libraries' symbols stay inside the module.
     extra_link_args=["-Wl,--exclude-libs,ALL", "-pthread"],
 )

@@ -36,7 +36,7 @@ class DataLogClient:
     """
 
     def __init__(self, host):
-        self._core = _qon.DataLogClient(_arguments.host(host, limit=1023))
+        self._core = _qon.DataLogClient(_arguments.host(host, limit=255))
         self._host = host
         self._variables = tuple(DataLogVariable(name, _TYPES.get(code))
                                 for name, code in self._core.variables())
