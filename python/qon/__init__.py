@@ -18,6 +18,11 @@ from ._timeout import set_timeout, timeout
 from ._send_pipe import SendPipe
 from ._datalog import DataLogClient, DataLogVariable
 
+# Shown as qon.SendPipe, not as the module that defines it.
+for _public in (SendPipe, DataLogClient, DataLogVariable):
+    _public.__module__ = __name__
+del _public
+
 __all__ = [
     "DataLogClient",
     "DataLogError",

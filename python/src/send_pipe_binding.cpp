@@ -24,6 +24,7 @@ const char open_failed[] = "Unable to open sendpipe.";
 const char send_failed[] = "Error sending on pipe.";
 const char poll_failed[] = "Error polling on pipe.";
 const char lost_without_reason[] = "The acceptor closed the pipe, or the connection to it broke.";
+const char lost_to_interrupt[] = "A wait on the acceptor was interrupted.";
 
 class PySendPipe {
  public:
@@ -48,19 +49,19 @@ class PySendPipe {
       throw py::value_error("frames of " + std::to_string(core.variableCount()) + " values are required");
     const double *rows = frames.data();
     size_t count = (size_t)frames.shape(0), sent = 0;
-    int r = LockedCall(lock, [&] { return core.sendFrames(rows, count, &sent); });
+    int r = call([&] { return core.sendFrames(rows, count, &sent); });
     failed(r, send_failed);
     return sent;
   }
 
   void sendValue(double value) {
-    int r = LockedCall(lock, [&] { return core.sendValue(value); });
+    int r = call([&] { return core.sendValue(value); });
     failed(r, send_failed);
   }
 
   // What the acceptor has sent is handled: None, or why the pipe is lost.
   std::optional<std::string> poll() {
-    int r = LockedCall(lock, [&] { return core.poll(); });
+    int r = call([&] { return core.poll(); });
     if (r == PIPE_CALL_OK) {
       FlushLibraryMessages();
       return std::nullopt;
@@ -92,6 +93,18 @@ class PySendPipe {
   }
 
  private:
+  // A call on the pipe; when Ctrl-C ended it and took the pipe with it,
+  // later calls say so.
+  template <typename Work>
+  int call(Work &&work) {
+    try {
+      return LockedCall(lock, work);
+    } catch (py::error_already_set &) {
+      if (core.lostToInterrupt()) lost = lost_to_interrupt;
+      throw;
+    }
+  }
+
   std::string lostText(const char *what) const {
     return std::string(what) + " The pipe was lost earlier: " + (lost.empty() ? lost_without_reason : lost);
   }

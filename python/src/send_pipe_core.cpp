@@ -6,7 +6,7 @@
 
 #include "host_interrupt.h"
 
-SendPipeCore::SendPipeCore() : dataset(nullptr) {}
+SendPipeCore::SendPipeCore() : dataset(nullptr), interrupted_loss(false) {}
 
 SendPipeCore::~SendPipeCore() { close(); }
 
@@ -52,7 +52,7 @@ int SendPipeCore::sendFrames(const double *rows, size_t frames, size_t *sent) {
     // pipe as good as before.
     if (f > 0 && HostInterruptPending()) return PIPE_CALL_INTERRUPTED;
     if (n > 0) memcpy(values.data(), rows + f * n, n * sizeof(double));
-    if (DatasetSendFrame(dataset) != 0) return PIPE_CALL_SEND_FAILED;
+    if (DatasetSendFrame(dataset) != 0) return lose(PIPE_CALL_SEND_FAILED);
     (*sent)++;
   }
   return PIPE_CALL_OK;
@@ -62,13 +62,18 @@ int SendPipeCore::sendValue(double value) {
   if (!isOpen()) return PIPE_CALL_NOT_OPEN;
   if (values.size() != 1) return PIPE_CALL_SEND_FAILED;
   values[0] = value;
-  return DatasetSendValue(dataset, DatasetStreamAt(dataset, 0)) == 0 ? PIPE_CALL_OK : PIPE_CALL_SEND_FAILED;
+  return DatasetSendValue(dataset, DatasetStreamAt(dataset, 0)) == 0 ? PIPE_CALL_OK : lose(PIPE_CALL_SEND_FAILED);
 }
 
 int SendPipeCore::poll() {
   if (!isOpen()) return PIPE_CALL_NOT_OPEN;
   DrainingInto into(&queue);
-  return DatasetPollPipe(dataset) == 0 ? PIPE_CALL_OK : PIPE_CALL_POLL_FAILED;
+  return DatasetPollPipe(dataset) == 0 ? PIPE_CALL_OK : lose(PIPE_CALL_POLL_FAILED);
+}
+
+int SendPipeCore::lose(int result) {
+  interrupted_loss = HostInterruptPending() != 0;
+  return result;
 }
 
 void SendPipeCore::close() {

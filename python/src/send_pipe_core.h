@@ -44,6 +44,8 @@ class SendPipeCore {
   void close();
 
   bool isOpen() const { return dataset && DatasetHasPipe(dataset); }
+  // Whether the pipe was lost in a wait that the host interrupted.
+  bool lostToInterrupt() const { return interrupted_loss; }
   size_t variableCount() const { return values.size(); }
   RequestQueue &requests() { return queue; }
 
@@ -51,7 +53,11 @@ class SendPipeCore {
   SendPipeCore(const SendPipeCore &) = delete;
   SendPipeCore &operator=(const SendPipeCore &) = delete;
 
+  // A call that lost the pipe: notes whether an interrupt was the cause.
+  int lose(int result);
+
   Dataset *dataset;            // owned; none before open and after close
+  bool interrupted_loss;
   std::vector<double> values;  // the value cells of the streams, fixed at open
   RequestQueue queue;
 };

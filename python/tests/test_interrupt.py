@@ -17,38 +17,47 @@ def pipe_of(peer):
     return qon.SendPipe(peer.host, "M", "I", ["a"])
 
 
+def lost_to_ctrl_c(pipe):
+    # The wait was inside a message: the pipe is lost, and says why.
+    def check():
+        assert not pipe.is_open
+        with pytest.raises(qon.PipeError, match="A wait on the acceptor was interrupted"):
+            pipe.send(0)
+    return check
+
+
 def blocked_get(peer):
     client = qon.DataLogClient(peer.host)
     client.record("a")
     client.get()
-    return client.get
+    return client.get, None
 
 
 def blocked_poll(peer):
     pipe = pipe_of(peer)
     peer.wait("sent partial frame")
-    return lambda: list(pipe.requests())
+    return (lambda: list(pipe.requests())), lost_to_ctrl_c(pipe)
 
 
 def blocked_send(peer):
     pipe = pipe_of(peer)
     peer.wait("reading no more")
-    return lambda: pipe.send(numpy.zeros((1000000, 1)))
+    return (lambda: pipe.send(numpy.zeros((1000000, 1)))), lost_to_ctrl_c(pipe)
 
 
 @pytest.mark.parametrize("role, scenario, prepare", [
     # A data-log reply that never comes, and a variable list that never does.
     ("datalog", "answer-once", blocked_get),
-    ("datalog", "never-answer", lambda peer: lambda: qon.DataLogClient(peer.host)),
+    ("datalog", "never-answer", lambda peer: (lambda: qon.DataLogClient(peer.host), None)),
     # A connection never completed, the rest of a frame that never comes,
     # an acceptor that takes nothing more.
-    ("acceptor", "full-backlog", lambda peer: lambda: pipe_of(peer)),
+    ("acceptor", "full-backlog", lambda peer: (lambda: pipe_of(peer), None)),
     ("acceptor", "stall-mid-frame", blocked_poll),
     ("acceptor", "never-read", blocked_send),
 ])
 def test_ctrl_c_ends_the_wait(peers, role, scenario, prepare):
     qon.set_timeout(30)
-    call = prepare(peers.hostile(role, scenario))
+    call, after = prepare(peers.hostile(role, scenario))
     pressed = []
 
     def press():
@@ -64,6 +73,8 @@ def test_ctrl_c_ends_the_wait(peers, role, scenario, prepare):
     finally:
         timer.cancel()
     assert pressed and back - pressed[0] < 0.5, "KeyboardInterrupt %.2f s after SIGINT" % (back - pressed[0])
+    if after:
+        after()
 
 
 def test_module_works_on_after_ctrl_c(peers):
