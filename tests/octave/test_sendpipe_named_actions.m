@@ -19,13 +19,24 @@
 %!  end
 %!endfunction
 
+%!function [rest, received] = split_received (printed)
+%!  ## When a request that the acceptor sent arrives (in which call's drain)
+%!  ## is a matter of timing: its "Received" lines are compared as a whole.
+%!  lines = strsplit (printed, "\n");
+%!  mask = strncmp (lines, "Received   remote function request: ", 36);
+%!  received = lines(mask);
+%!  rest = strjoin (lines(! mask), "\n");
+%!endfunction
+
 %!function log = session (names)
 %!  ## The same session against a fresh acceptor, with the actions given by
 %!  ## NAMES (a struct of names or of numbers); every call's printed text
-%!  ## and results or error, then the acceptor's trace without its ports.
+%!  ## and results or error, the requests received on the way, then the
+%!  ## acceptor's trace without its ports.
 %!  qon_sendpipe_reset ();
 %!  acc = qon_acceptor_start ("--request-after", "1:plot knee  heel", "--request-after", "2:stop");
 %!  log = {};
+%!  received = {};
 %!  unwind_protect
 %!    a = names;
 %!    steps = {
@@ -54,12 +65,16 @@
 %!    };
 %!    for k = 1:rows (steps)
 %!      [printed, results] = call (steps{k, 1}, steps{k, 2}{:});
+%!      [printed, got] = split_received (printed);
+%!      received = [received got];
 %!      log(end+1, :) = {k, printed, results};
 %!    end
 %!    ## Both requests follow the data packets; they may need a few polls.
 %!    handed = 0;
 %!    for k = 1:2000
 %!      [printed, results] = call (3, a.request);
+%!      [printed, got] = split_received (printed);
+%!      received = [received got];
 %!      if (results{1} == 1)
 %!        log(end+1, :) = {"request", printed, results};
 %!        handed++;
@@ -71,6 +86,7 @@
 %!    end
 %!    [printed, results] = call (3, a.request);
 %!    log(end+1, :) = {"no request", printed, results};
+%!    log(end+1, :) = {"received", strjoin(received, "\n"), {}};
 %!    [printed, results] = call (0, a.close);
 %!    log(end+1, :) = {"close", printed, results};
 %!    log(end+1, :) = {"open after close", "", {qon_sendpipe(500, 0)}};
@@ -99,6 +115,8 @@
 %! ## The session did what it should: the request, an error and the trace.
 %! requests = by_name(strcmp (by_name(:, 1), "request"), 3);
 %! assert (requests, {{1, "plot", "knee  heel"}; {1, "stop", ""}});
+%! assert (by_name(strcmp (by_name(:, 1), "received"), 2), ...
+%!         {"Received   remote function request: plot\nReceived   remote function request: stop"});
 %! assert (by_name{5, 3}, {"qon_sendpipe: A send pipe is already open."});
 %! assert (! isempty (strfind (by_name{end, 2}, "pipe 2: value 't_broadcast' = 1.23457")));
 
