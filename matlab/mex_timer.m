@@ -69,7 +69,7 @@
 %     n = 0;
 %     id = mex_timer('SetTimer', 100, 'n = n + 1;');
 %     mex_timer('Wait', 1);        % n is about 10 now
-%     pause(1);                    % about 10 more
+%     pause(1);                    % up to 10 more
 %     mex_timer('KillTimer', id);
 %
 %   See also QON_READ_DATASET, QON_SENDPIPE, DATALOG_CLIENT.
