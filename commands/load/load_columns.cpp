@@ -14,7 +14,7 @@ static int first_of_names(DataFile *file, int *first, int *count) {
     for (int i = 0; i < file->var_count; i++) first[(*count)++] = i;
     return 0;
   }
-  HT_hashtable *seen = HT_hashtable_create_growing(DATAFILE_INDEX_BUCKETS, NULL, string_copyid, string_freeid,
+  HT_hashtable *seen = HT_hashtable_create_growing(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,
                                                    string_cmpid, string_spread_hashid);
   if (!seen) return -1;
   int r = 0;
