@@ -5,6 +5,9 @@
 #include "load_columns.h"
 #include "memory_room.h"
 #include "mex_host.h"
+#if defined(QON_HOST_OCTAVE)
+#include "octave_values.h"
+#endif
 
 static const char *const field_names[] = {
     "file",  "title",    "when",   "source", "model",  "individual", "dt",     "layout",   "scrambled", "frames_declared",
@@ -37,7 +40,35 @@ static mxArray *ranges(const LoadColumns *c) {
   return m;
 }
 
+#if defined(QON_HOST_OCTAVE)
+// Below this many elements Octave's copy costs nothing worth a call.
+enum { OWN_MATRIX_ELEMENTS = 4096 };
+
+// The host's own matrix, filled, handed back as the host's value: double()
+// of a double matrix is that matrix, shared, and a struct that holds it
+// is returned without a copy. builtin calls it past any function of that
+// name on the user's path.
+static mxArray *own_values(const LoadColumns *c) {
+  double *data = NULL;
+  void *own = OctaveValuesCreate((size_t)c->frames, (size_t)c->count, &data);
+  LoadColumnsWiden(c, data);
+  mxArray *in[2] = {mxCreateString("double"), (mxArray *)own};
+  mxArray *out = NULL;
+  int r = mexCallMATLAB(1, &out, 2, in, "builtin");
+  OctaveValuesDestroy(own);
+  mxDestroyArray(in[0]);
+  return r == 0 ? out : NULL;
+}
+#endif
+
 static mxArray *values(const LoadColumns *c) {
+#if defined(QON_HOST_OCTAVE)
+  if ((size_t)c->frames * (size_t)c->count >= OWN_MATRIX_ELEMENTS) {
+    mxArray *own = own_values(c);
+    if (own) return own;
+  }
+#endif
+  // Every element is written below, so the matrix need not be cleared first.
   mxArray *m = mxCreateUninitNumericMatrix((mwSize)c->frames, (mwSize)c->count, mxDOUBLE_CLASS, mxREAL);
   LoadColumnsWiden(c, mxGetPr(m));
   return m;
