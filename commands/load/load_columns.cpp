@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "datafile_write.h"
+#include "load_parallel.h"
 
 // Which variable starts each column: all of them, unless two share a name.
 static int first_of_names(DataFile *file, int *first, int *count) {
@@ -55,17 +56,33 @@ void LoadColumnsRelease(LoadColumns *columns) {
   memset(columns, 0, sizeof *columns);
 }
 
-void LoadColumnsWiden(const LoadColumns *columns, double *out) {
-  size_t frames = columns->frames > 0 ? (size_t)columns->frames : 0;
-  for (int k = 0; k < columns->count; k++) {
-    const float *samples = columns->vars[k]->samples;
-    double *column = out + (size_t)k * frames;
-    if (!samples) {
-      for (size_t f = 0; f < frames; f++) column[f] = 0.0;
-      continue;
-    }
-    for (size_t f = 0; f < frames; f++) column[f] = samples[f];
+namespace {
+
+struct Widening {
+  const LoadColumns *columns;
+  double *out;
+};
+
+void widen_column(void *user, int k) {
+  const Widening *w = (const Widening *)user;
+  size_t frames = w->columns->frames > 0 ? (size_t)w->columns->frames : 0;
+  const float *samples = w->columns->vars[k]->samples;
+  double *column = w->out + (size_t)k * frames;
+  if (!samples) {
+    for (size_t f = 0; f < frames; f++) column[f] = 0.0;
+    return;
   }
+  for (size_t f = 0; f < frames; f++) column[f] = samples[f];
+}
+
+}  // namespace
+
+void LoadColumnsWiden(const LoadColumns *columns, double *out, int threads) {
+  Widening w{columns, out};
+  // A thread pays for itself from about a million samples on.
+  size_t elements = (size_t)(columns->frames > 0 ? columns->frames : 0) * (size_t)columns->count;
+  if (elements < LOAD_WIDEN_PARALLEL_ELEMENTS) threads = 1;
+  LoadParallelFor(columns->count, threads, widen_column, &w);
 }
 
 const char *LoadLayoutName(const DataFile *file) {

@@ -14,8 +14,10 @@ typedef struct LoadColumns {
 // 0, or -1 when memory ran out (the columns are then empty).
 int LoadColumnsMake(DataFile *file, LoadColumns *columns);
 void LoadColumnsRelease(LoadColumns *columns);
-// frames x count doubles, column by column: the samples widened.
-void LoadColumnsWiden(const LoadColumns *columns, double *out);
+// frames x count doubles, column by column: the samples widened, on up to
+// `threads` threads when there are enough of them.
+enum { LOAD_WIDEN_PARALLEL_ELEMENTS = 1 << 20 };
+void LoadColumnsWiden(const LoadColumns *columns, double *out, int threads);
 
 // The layout's name (datafile_layout_names) of a file as read.
 const char *LoadLayoutName(const DataFile *file);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "load_batch.h"
 #include "load_columns.h"
 #include "memory_room.h"
 #include "mex_host.h"
@@ -51,7 +52,7 @@ enum { OWN_MATRIX_ELEMENTS = 4096 };
 static mxArray *own_values(const LoadColumns *c) {
   double *data = NULL;
   void *own = OctaveValuesCreate((size_t)c->frames, (size_t)c->count, &data);
-  LoadColumnsWiden(c, data);
+  LoadColumnsWiden(c, data, LoadBatchThreads(c->count));
   mxArray *in[2] = {mxCreateString("double"), (mxArray *)own};
   mxArray *out = NULL;
   int r = mexCallMATLAB(1, &out, 2, in, "builtin");
@@ -70,7 +71,7 @@ static mxArray *values(const LoadColumns *c) {
 #endif
   // Every element is written below, so the matrix need not be cleared first.
   mxArray *m = mxCreateUninitNumericMatrix((mwSize)c->frames, (mwSize)c->count, mxDOUBLE_CLASS, mxREAL);
-  LoadColumnsWiden(c, mxGetPr(m));
+  LoadColumnsWiden(c, mxGetPr(m), LoadBatchThreads(c->count));
   return m;
 }
 
