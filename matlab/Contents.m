@@ -1,11 +1,13 @@
 % qon toolbox: datasets, send pipes, data-log client and timers
 % Version 1.0.0 22-Dec-2026
 %
-% Four MEX commands that connect a MATLAB or Octave workspace to the
+% MEX commands that connect a MATLAB or Octave workspace to the
 % programs of the qon family.
 %
 % Datasets
 %   qon_read_dataset - Read a recorded dataset file.
+%   qon_load         - Read dataset files whole: texts, variables, values, parameters.
+%   qon_save         - Write a dataset file from a struct or from plain arrays.
 %
 % Send pipes
 %   qon_sendpipe     - Stream data to acceptor programs over TCP send pipes.

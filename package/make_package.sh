@@ -9,7 +9,7 @@ out=${1:-$root/build/package}
 name=$(sed -n 's/^Name: *//p' "$root/package/DESCRIPTION")
 version=$(sed -n 's/^Version: *//p' "$root/package/DESCRIPTION")
 folders=(support dataset pipes datalog
-         commands/read_dataset commands/sendpipe commands/datalog_client commands/mex_timer)
+         commands/read_dataset commands/load commands/save commands/sendpipe commands/datalog_client commands/mex_timer)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/qon_package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
