@@ -5,7 +5,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <pthread.h>
+
 #include "file_open.h"
+#include "logger.h"
 
 void LoadedFileInit(LoadedFile *loaded) {
   memset(loaded, 0, sizeof *loaded);
@@ -57,7 +60,21 @@ static FILE *open_file(LoadedFile *loaded, const char *path) {
   return stream;
 }
 
+// The library's own reports (memory that could not be had, which the
+// result then tells) go nowhere: reading a file prints nothing. Below its
+// threshold the logger does not even format the header's trace lines.
+static int drop_message(int, const char *, int) { return 0; }
+
+static void quiet_logger(void) {
+  MessageLogger *logger = logger_global();
+  if (!logger) return;
+  logger_add_handler(logger, LOG_WARNING, drop_message, 0);
+  logger_set_threshold(logger, LOG_WARNING);
+}
+
 void LoadedFileRead(LoadedFile *loaded, const char *path) {
+  static pthread_once_t quiet = PTHREAD_ONCE_INIT;
+  pthread_once(&quiet, quiet_logger);
   LoadedFileRelease(loaded);
   FILE *stream = open_file(loaded, path);
   if (!stream) {

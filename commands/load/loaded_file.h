@@ -24,6 +24,7 @@ typedef struct LoadedFile {
 } LoadedFile;
 
 void LoadedFileInit(LoadedFile *loaded);
-// Reads the file at path; nothing reaches the standard streams.
+// Reads the file at path; nothing reaches the standard streams (the
+// module's logger, too, is silenced from the first call on).
 void LoadedFileRead(LoadedFile *loaded, const char *path);
 void LoadedFileRelease(LoadedFile *loaded);

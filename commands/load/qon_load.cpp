@@ -8,7 +8,6 @@
 #include "load_batch.h"
 #include "load_paths.h"
 #include "load_struct.h"
-#include "logger.h"
 #include "mex_host.h"
 #if defined(QON_HOST_OCTAVE)
 #include "octave_interrupt.h"
@@ -16,19 +15,6 @@
 
 static const char usage_text[] =
     "Usage: s = qon_load(file), s = qon_load({file1, file2, ...}) or s = qon_load('folder/*.dat')";
-
-// The reader's own reports (memory that could not be had, which the error
-// then names) go nowhere: the command prints nothing.
-static int drop_message(int, const char *, int) { return 0; }
-
-static void quiet_logger(void) {
-  static bool quiet = false;
-  MessageLogger *logger = logger_global();
-  if (quiet || !logger) return;
-  logger_add_handler(logger, LOG_WARNING, drop_message, 0);
-  logger_set_threshold(logger, LOG_WARNING);
-  quiet = true;
-}
 
 static bool is_text_row(const mxArray *a) {
   return mxIsChar(a) && mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) == 1 || mxGetNumberOfElements(a) == 0);
@@ -208,7 +194,6 @@ class LoadRequest {
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs != 1 || nlhs > 1) mexErrMsgIdAndTxt("qon:load:usage", "%s", usage_text);
-  quiet_logger();
 #if defined(QON_HOST_OCTAVE)
   HostInterruptInstall(OctaveInterruptPending);
 #endif
