@@ -115,8 +115,7 @@ int LoadBatchRead(LoadedFile *files, const char *const *paths, int count, int th
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  while (started < threads && started < LOAD_BATCH_MAX_THREADS &&
-         pthread_create(&ids[started], NULL, work, &b) == 0)
+  while (started < threads && started < LOAD_BATCH_MAX_THREADS && pthread_create(&ids[started], NULL, work, &b) == 0)
     started++;
   pthread_sigmask(SIG_SETMASK, &before, NULL);
   bool interrupted = false;

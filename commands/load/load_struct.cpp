@@ -10,9 +10,10 @@
 #include "octave_values.h"
 #endif
 
-static const char *const field_names[] = {
-    "file",  "title",    "when",   "source", "model",  "individual", "dt",     "layout",   "scrambled", "frames_declared",
-    "in_mark", "out_mark", "names", "units",  "range",  "values",     "params", "comments", "repairs"};
+static const char *const field_names[] = {"file",       "title",    "when",     "source",    "model",
+                                          "individual", "dt",       "layout",   "scrambled", "frames_declared",
+                                          "in_mark",    "out_mark", "names",    "units",     "range",
+                                          "values",     "params",   "comments", "repairs"};
 enum { FIELD_COUNT = sizeof field_names / sizeof field_names[0] };
 
 static const char *const param_fields[] = {"name", "value", "units", "constant"};

@@ -1,11 +1,10 @@
 #include "loaded_file.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-
-#include <pthread.h>
 
 #include "file_open.h"
 #include "logger.h"
@@ -24,7 +23,9 @@ void LoadedFileRelease(LoadedFile *loaded) {
 
 // strerror_r comes in two forms; either gives the text here, and files are
 // read on several threads at once.
-[[maybe_unused]] static const char *error_text(int result, const char *buffer) { return result == 0 ? buffer : "unknown error"; }
+[[maybe_unused]] static const char *error_text(int result, const char *buffer) {
+  return result == 0 ? buffer : "unknown error";
+}
 [[maybe_unused]] static const char *error_text(const char *result, const char *) { return result; }
 
 static void system_reason(LoadedFile *loaded, int error) {

@@ -140,7 +140,8 @@ class LoadRequest {
 
   // A name that holds a zero character names no file.
   void name_file(int i, const mxArray *a) {
-    if (holds_zero(a)) mexErrMsgIdAndTxt("qon:load:open", "cannot open file %d: its name holds a zero character", i + 1);
+    if (holds_zero(a))
+      mexErrMsgIdAndTxt("qon:load:open", "cannot open file %d: its name holds a zero character", i + 1);
     texts_[i] = mxArrayToString(a);
     paths_[i] = texts_[i];
   }
@@ -160,7 +161,8 @@ class LoadRequest {
   }
 
   void expand(const char *pattern) {
-    if (LoadPathsExpand(pattern, &glob_) != 0) mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to list %s.", pattern);
+    if (LoadPathsExpand(pattern, &glob_) != 0)
+      mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to list %s.", pattern);
     if (glob_.count == 0) mexErrMsgIdAndTxt("qon:load:open", "no file matches '%s'", pattern);
     prepare(glob_.count);
     dims_[0] = (mwSize)glob_.count;

@@ -19,8 +19,8 @@ typedef struct RepairLog {
   char *open;       // the message being gathered, owned; none when there is none
   size_t open_length;
   int open_channel;
-  int mid_line;     // the open message's last line has not ended yet
-  int gathering;    // the open message is kept (its text is gathered)
+  int mid_line;                       // the open message's last line has not ended yet
+  int gathering;                      // the open message is kept (its text is gathered)
   char refusal[REPAIR_REFUSAL_SIZE];  // why the header was refused; empty when it was not
 } RepairLog;
 

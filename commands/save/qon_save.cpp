@@ -10,13 +10,12 @@
 #include "save_file.h"
 #include "save_record.h"
 
-static const char usage_text[] =
-    "Usage: qon_save(file, s) or qon_save(file, names, values, 'option', value, ...)";
+static const char usage_text[] = "Usage: qon_save(file, s) or qon_save(file, names, values, 'option', value, ...)";
 
 // What qon_save reads beside names and values, as struct fields or options.
-static const char *const option_names[] = {"title",   "when",     "source", "model", "individual",
-                                           "dt",      "layout",   "scrambled", "in_mark", "out_mark",
-                                           "units",   "range",    "params", "comments", NULL};
+static const char *const option_names[] = {"title", "when",   "source",    "model",    "individual",
+                                           "dt",    "layout", "scrambled", "in_mark",  "out_mark",
+                                           "units", "range",  "params",    "comments", NULL};
 
 static void usage(const char *why) { mexErrMsgIdAndTxt("qon:save:usage", "%s\n%s", why, usage_text); }
 
@@ -111,7 +110,8 @@ class SaveArguments {
   }
 
   const char *text_of(const mxArray *a, const char *what) {
-    if (!is_text_row(a)) mexErrMsgIdAndTxt("qon:save:usage", "%s must be a text (a character row)\n%s", what, usage_text);
+    if (!is_text_row(a))
+      mexErrMsgIdAndTxt("qon:save:usage", "%s must be a text (a character row)\n%s", what, usage_text);
     if (holds_zero(a)) mexErrMsgIdAndTxt("qon:save:invalid", "%s holds a zero character, which a file cannot", what);
     return keep(mxArrayToString(a));
   }
@@ -179,8 +179,7 @@ class SaveArguments {
       usage("values must be a real double or single matrix, one column per name");
     size_t columns = mxGetN(values);
     if (mxGetNumberOfElements(values) == 0 && n == 0) columns = 0;
-    if (columns != (size_t)n)
-      mexErrMsgIdAndTxt("qon:save:invalid", "%d names but %zu columns of values", n, columns);
+    if (columns != (size_t)n) mexErrMsgIdAndTxt("qon:save:invalid", "%d names but %zu columns of values", n, columns);
     input.frames = n ? mxGetM(values) : 0;
     if (mxIsDouble(values))
       input.values = mxGetPr(values);
@@ -245,7 +244,8 @@ class SaveArguments {
       }
     }
     mexErrMsgIdAndTxt("qon:save:usage",
-                      "layout must be 'ascii-columns', 'ascii-rows', 'binary-columns' or 'binary-rows', not '%s'", name);
+                      "layout must be 'ascii-columns', 'ascii-rows', 'binary-columns' or 'binary-rows', not '%s'",
+                      name);
   }
 
   void take_options() {

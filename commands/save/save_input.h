@@ -26,8 +26,8 @@ typedef struct SaveInput {
   const char *const *units;  // none: no variable has units
   const double *ranges;      // var_count x 2, column by column; none: 0 to 0
   size_t frames;
-  const double *values;         // frames x var_count, column by column, as doubles
-  const float *single_values;   // or as floats; one of the two when there are frames
+  const double *values;        // frames x var_count, column by column, as doubles
+  const float *single_values;  // or as floats; one of the two when there are frames
   int param_count;
   const SaveParam *params;
   int comment_count;

@@ -89,7 +89,8 @@ double range_at(const SaveInput *in, int i, int end) { return in->ranges ? in->r
 bool check_variable(Why &why, const SaveInput *in, int i) {
   const char *name = in->names[i];
   const char *units = in->units ? in->units[i] : "";
-  if (strlen(name) >= FILE_NAME_SIZE) return why.say("names{%d} is longer than %d characters", i + 1, FILE_NAME_SIZE - 1);
+  if (strlen(name) >= FILE_NAME_SIZE)
+    return why.say("names{%d} is longer than %d characters", i + 1, FILE_NAME_SIZE - 1);
   if (strlen(units) >= FILE_TEXT_SIZE)
     return why.say("the units of '%s' are longer than %d characters", name, FILE_TEXT_SIZE - 1);
   if (!is_word(units)) return why.say("the units of '%s' ('%s') hold white space: units are one word", name, units);
@@ -116,7 +117,8 @@ bool check_values(Why &why, const SaveInput *in) {
 bool check_param(Why &why, const SaveParam *p, int i) {
   const char *units = p->units ? p->units : "";
   if (!p->name || !p->name[0]) return why.say("params(%d) has no name", i + 1);
-  if (strlen(p->name) >= FILE_NAME_SIZE) return why.say("params(%d).name is longer than %d characters", i + 1, FILE_NAME_SIZE - 1);
+  if (strlen(p->name) >= FILE_NAME_SIZE)
+    return why.say("params(%d).name is longer than %d characters", i + 1, FILE_NAME_SIZE - 1);
   if (!is_word(p->name)) return why.say("params(%d).name ('%s') holds white space: a name is one word", i + 1, p->name);
   if (strlen(units) >= FILE_TEXT_SIZE)
     return why.say("params(%d).units are longer than %d characters", i + 1, FILE_TEXT_SIZE - 1);
@@ -153,24 +155,30 @@ bool check_writable(Why &why, const DataFile *file, int layout) {
   int problem = DataFileWriteCheck(file, layout, &v, &f);
   const char *name = problem != DATAFILE_WRITE_BAD_LAYOUT && v < file->var_count ? file->vars[v]->name : "";
   switch (problem) {
-    case DATAFILE_WRITE_OK: return true;
+    case DATAFILE_WRITE_OK:
+      return true;
     case DATAFILE_WRITE_NOT_A_WORD:
       if (!name[0]) return why.say("names{%d} is empty", v + 1);
       return why.say("names{%d} ('%s') holds white space: a variable's name is one word", v + 1, name);
     case DATAFILE_WRITE_NOT_A_LABEL:
-      return why.say("names{%d} ('%s') is no label: in ascii-columns a name begins with a letter, '.' or '_' "
-                     "and holds only letters, digits, '.' and '_'", v + 1, name);
+      return why.say(
+          "names{%d} ('%s') is no label: in ascii-columns a name begins with a letter, '.' or '_' "
+          "and holds only letters, digits, '.' and '_'",
+          v + 1, name);
     case DATAFILE_WRITE_CASE_TWIN:
       for (int j = v + 1; j < file->var_count; j++) {
         if (strcmp(file->vars[j]->key, file->vars[v]->key) == 0)
-          return why.say("names{%d} ('%s') and names{%d} ('%s') differ only in case, which ascii-columns cannot "
-                         "keep apart", v + 1, name, j + 1, file->vars[j]->name);
+          return why.say(
+              "names{%d} ('%s') and names{%d} ('%s') differ only in case, which ascii-columns cannot "
+              "keep apart",
+              v + 1, name, j + 1, file->vars[j]->name);
       }
       return why.say("names{%d} ('%s') differs from another name only in case", v + 1, name);
     case DATAFILE_WRITE_NOT_FINITE:
       return why.say("ascii-rows holds finite numbers only: '%s' is %s at frame %d (the other layouts keep it)", name,
                      non_finite_name(file->vars[v]->samples[f]), f + 1);
-    default: return why.say("no such layout");
+    default:
+      return why.say("no such layout");
   }
 }
 

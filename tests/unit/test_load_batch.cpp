@@ -62,7 +62,8 @@ TEST(LoadBatch, ReadsEveryFileInOrderOnAnyNumberOfThreads) {
 TEST(LoadBatch, EveryFileBeforeTheFirstFailureIsRead) {
   TempFolder dir;
   std::vector<std::string> paths;
-  for (int k = 0; k < 30; k++) paths.push_back(k == 7 ? dir.at("missing") : dir.write("t" + std::to_string(k), Trial(k)));
+  for (int k = 0; k < 30; k++)
+    paths.push_back(k == 7 ? dir.at("missing") : dir.write("t" + std::to_string(k), Trial(k)));
   paths[20] = dir.write("refused", "no header\n");
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);

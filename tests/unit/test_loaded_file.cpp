@@ -1,7 +1,6 @@
 // One file as qon_load reads it: why it could not be read, the reader's
 // messages collected instead of printed, and the columns of its values.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +32,7 @@ struct Loaded {
   }
 };
 
-const char kDamaged[] =
-    "$BEGIN_HEADER\n$COLUMN\n$N 3\n$VAR a m\n$VAR b\n$BOGUS\n$END_HEADER\n$a\n1 2 3 4\n$b\n5\n";
+const char kDamaged[] = "$BEGIN_HEADER\n$COLUMN\n$N 3\n$VAR a m\n$VAR b\n$BOGUS\n$END_HEADER\n$a\n1 2 3 4\n$b\n5\n";
 
 }  // namespace
 
@@ -72,11 +70,12 @@ TEST(LoadedFile, CollectsEveryMessageAndPrintsNothing) {
   ASSERT_EQ(LOADED_OK, l.f.result);
   ASSERT_NE(nullptr, l.f.file);
   EXPECT_EQ("", l.out + l.err);
-  EXPECT_EQ((std::vector<std::string>{
-                ": Unknown keyword '$BOGUS' in data file",
-                "Read Ascii Column Data: Warning.. extra points \n   in variable a are being dropped!.",
-                "Read Ascii Column Data:  Not enough points found in variable ``b''.\n       .  Extending final value."}),
-            l.repairs());
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          ": Unknown keyword '$BOGUS' in data file",
+          "Read Ascii Column Data: Warning.. extra points \n   in variable a are being dropped!.",
+          "Read Ascii Column Data:  Not enough points found in variable ``b''.\n       .  Extending final value."}),
+      l.repairs());
   // The same texts, in the same order, as the reader prints without a collector.
   FILE *f = fopen(dir.at("damaged.txt").c_str(), "rb");
   testing::internal::CaptureStdout();
@@ -147,7 +146,9 @@ TEST(LoadColumns, LayoutNames) {
   struct Case {
     const char *keywords;
     const char *name;
-  } cases[] = {{"$COLUMN\n", "ascii-columns"}, {"", "ascii-rows"}, {"$BINARY\n$COLUMN\n", "binary-columns"},
+  } cases[] = {{"$COLUMN\n", "ascii-columns"},
+               {"", "ascii-rows"},
+               {"$BINARY\n$COLUMN\n", "binary-columns"},
                {"$BINARY\n", "binary-rows"}};
   for (const Case &c : cases) {
     DataFile *f = ReadDataText(std::string("$BEGIN_HEADER\n") + c.keywords + "$END_HEADER\n");

@@ -1,9 +1,8 @@
 // A recording to save: checked against what a file can hold, made into the
 // record the writer writes, and written so that a file already there is
 // replaced whole or not at all.
-#include <gtest/gtest.h>
-
 #include <float.h>
+#include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dataset_text.h"
 #include "datafile_write.h"
+#include "dataset_text.h"
 #include "memory_room.h"
 #include "save_file.h"
 #include "save_record.h"
@@ -130,7 +129,8 @@ TEST(SaveRecord, RefusesWhatAFileCannotHold) {
          i.layout = DATAFILE_ASCII_COLUMNS;
        },
        "names{1} ('2nd') is no label"},
-      {"units of two words", [&](SaveInput &i) { i.units = wide_units; }, "the units of 'hip_rz' ('r a d') hold white space"},
+      {"units of two words", [&](SaveInput &i) { i.units = wide_units; },
+       "the units of 'hip_rz' ('r a d') hold white space"},
       {"a range without units", [&](SaveInput &i) { i.units = no_units; }, "'hip_rz' has a range but no units"},
       {"a value beyond a float", [&](SaveInput &i) { i.values = too_big; }, "the value 4e+38 of 'hip_rz' at frame 3"},
       {"NaN in rows",
