@@ -87,6 +87,9 @@
 %! assert (id, "qon:load:repaired");
 %! assert (text, ["qon_load: " rich ": 2 repairs by the reader, listed in the field repairs"]);
 %! assert (strncmp (out, ["warning: " text "\n"], numel (text) + 10), out);
+%! evalc ("s = qon_load ({rich, f, rich});");
+%! assert (lastwarn (), sprintf (["qon_load: 2 of 3 files needed repairs by the reader (listed in their " ...
+%!                                "field repairs): %s (2), %s (2)"], rich, rich));
 %! warning ("off", "qon:load:repaired", "local");
 %! assert (evalc ("s = qon_load (rich);"), "");
 %! warning ("error", "qon:load:repaired", "local");
