@@ -5,8 +5,8 @@
 % of the qon family, with the reference tools to try them against.
 %
 % Datasets
-%   qon_load           - Read everything a recording holds, into a struct.
-%   qon_save           - Write a recording from a struct or from arrays.
+%   qon_load           - Read dataset files whole: texts, variables, values, parameters.
+%   qon_save           - Write a dataset file from a struct or from plain arrays.
 %   qon_read_dataset   - Read a recording's dt, names and values (five outputs).
 %
 % Send pipes

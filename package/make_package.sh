@@ -10,8 +10,8 @@ out=${1:-$root/build/package}
 name=$(sed -n 's/^Name: *//p' "$root/package/DESCRIPTION")
 version=$(sed -n 's/^Version: *//p' "$root/package/DESCRIPTION")
 folders=(support dataset pipes datalog
-         commands/read_dataset commands/sendpipe commands/datalog_client commands/mex_timer
-         tools/options tools/qon_acceptor tools/qon_datalog_server tools/qon_dataset)
+         commands/read_dataset commands/load commands/save commands/sendpipe commands/datalog_client
+         commands/mex_timer tools/options tools/qon_acceptor tools/qon_datalog_server tools/qon_dataset)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/qon_package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
