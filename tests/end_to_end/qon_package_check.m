@@ -13,7 +13,7 @@ function status = qon_package_check (tarball, prefix)
   pkg ("install", "-local", tarball);
   pkg ("load", "qon");
 
-  commands = {"qon_read_dataset", "qon_sendpipe", "datalog_client", "mex_timer"};
+  commands = {"qon_read_dataset", "qon_load", "qon_save", "qon_sendpipe", "datalog_client", "mex_timer"};
   for k = 1:numel (commands)
     name = commands{k};
     where = which (name);
@@ -26,6 +26,11 @@ function status = qon_package_check (tarball, prefix)
   [dt, model, individual, names, values] = qon_read_dataset (fullfile (getenv ("QON_FIXTURES"), "gait_columns.txt"));
   assert ({model, individual, rows(names), size(values)}, {"walker", "s01", 5, [5 5]});
   assert (dt, double (single (0.02)));
+  % A recording written and read back whole by the packaged commands.
+  saved = fullfile (prefix, "saved.txt");
+  qon_save (saved, {"x", "v"}, [1 2; 3 4], "dt", 0.01, "layout", "ascii-columns", "units", {"m", "m/s"});
+  loaded = qon_load (saved);
+  assert ({loaded.names, loaded.units, loaded.values}, {{"x"; "v"}, {"m"; "m/s"}, [1 2; 3 4]});
 
   % help qon lists the toolbox.
   text = evalc ("help qon");
