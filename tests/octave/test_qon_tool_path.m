@@ -34,13 +34,13 @@
 %! ## help qon lists every command, tool and the demo, as the toolbox
 %! ## folder's contents do.
 %! text = evalc ("help qon");
-%! names = {"qon_read_dataset", "qon_sendpipe", "datalog_client", "mex_timer", ...
-%!          "qon_acceptor", "qon_datalog_server", "qon_dataset", "qon_tool_path", "qon_demo"};
+%! names = {"qon_read_dataset", "qon_sendpipe", "datalog_client", "mex_timer", "qon_load", ...
+%!          "qon_save", "qon_acceptor", "qon_datalog_server", "qon_dataset", "qon_tool_path", "qon_demo"};
 %! for k = 1:numel (names)
 %!   assert (! isempty (strfind (text, names{k})), "help qon lacks %s", names{k});
 %! end
 %! assert (! isempty (strfind (text, "qon toolbox")));
 %! ## Every command and tool it names has its own help.
-%! for k = [1:4, 8:9]
+%! for k = [1:6, 10:11]
 %!   assert (! isempty (evalc (["help " names{k}])), "no help for %s", names{k});
 %! end
