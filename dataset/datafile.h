@@ -31,6 +31,7 @@ typedef struct FileParam {
   char name[FILE_NAME_SIZE];
   float value;
   char units[FILE_TEXT_SIZE];
+  int is_const;  // declared with $CONST rather than $PARAM
 } FileParam;
 
 struct DataFileValues;
@@ -43,6 +44,7 @@ typedef struct DataFile {
   char *individual;
   int is_binary;
   int is_column;
+  int scrambled;  // the header was stored scrambled
   int header_begun;
   int end_reached;
   float dt;

@@ -144,14 +144,15 @@ static void add_variable(DataFile *file, const char *text) {
   }
 }
 
-static void add_param(DataFile *file, const char *text) {
+static void add_param(DataFile *file, const char *text, int is_const) {
   char name[FILE_NAME_SIZE], units[FILE_TEXT_SIZE];
   float value = 0.0f;
   units[0] = '\0';
   FieldScanner scan{text};
   if (!scan.word(name, sizeof name)) return;  // nothing to name the parameter by
   if (scan.number(&value)) scan.word(units, sizeof units);
-  DataFileAddParam(file, name, value, units);
+  FileParam *p = DataFileAddParam(file, name, value, units);
+  if (p) p->is_const = is_const;
 }
 
 // Applies one header line. Returns 1 when the line ends the header.
@@ -181,8 +182,8 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
       }
       break;
     case KW_NVAR: read_int(text, &file->var_hint); break;
-    case KW_PARAM:
-    case KW_CONST: add_param(file, text); break;
+    case KW_PARAM: add_param(file, text, 0); break;
+    case KW_CONST: add_param(file, text, 1); break;
     case KW_ROW: file->is_column = 0; break;
     case KW_SOURCE: replace_text(file, &file->source, text); break;
     case KW_TITLE: replace_text(file, &file->title, text); break;
@@ -215,16 +216,24 @@ static int variables_the_file_can_hold(FILE *stream) {
   return n < INT_MAX ? (int)n : INT_MAX;
 }
 
+// Why a header is refused, for a caller that asks (file_report.h).
+static int refuse(DataFile *file, const char *reason) {
+  file->end_reached = 1;
+  DataFileReporterWrite(&file->reporter, DATAFILE_REFUSAL, reason);
+  return 0;
+}
+
 int DataFileParseHeader(DataFile *file, FILE *stream) {
   char buf[HEADER_LINE_BUFFER];
   int previous = KW_START;
   bool scrambled = false;
+  bool first_line = true;
   file->var_room = variables_the_file_can_hold(stream);
   for (;;) {
     int bytes = read_line(stream, buf);
     if (bytes < 0) {
-      file->end_reached = 1;
-      return 0;
+      if (first_line) return refuse(file, "the file is empty");
+      return refuse(file, "the header does not end: no $END_HEADER before the end of the file");
     }
     char *line = trim(buf);
     log_message(LOG_TRACE, "HDRTRACE: read %5d bytes: %s\n", bytes, line);
@@ -235,13 +244,14 @@ int DataFileParseHeader(DataFile *file, FILE *stream) {
     }
     if (previous == KW_START && !strstr(line, "$BEGIN_HEADER")) {
       DataFileScrambleLine(line);
-      if (!strstr(line, "$BEGIN_HEADER")) {
-        file->end_reached = 1;
-        return 0;
-      }
+      if (!strstr(line, "$BEGIN_HEADER"))
+        return refuse(file, first_line ? "no $BEGIN_HEADER on its first line"
+                                       : "no $BEGIN_HEADER on the line after $START");
       scrambled = true;
+      file->scrambled = 1;
       line = trim(line);
     }
+    first_line = false;
     size_t kwlen = strcspn(line, " \t");
     const char *text = line + kwlen;
     if (*text) {

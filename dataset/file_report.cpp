@@ -8,6 +8,7 @@ void DataFileReporterWrite(const DataFileReporter *reporter, int channel, const 
     reporter->report(reporter->user, channel, text);
     return;
   }
+  if (channel == DATAFILE_REFUSAL) return;
   fputs(text, channel == DATAFILE_STDOUT ? stdout : stderr);
 }
 
@@ -15,7 +16,7 @@ void DataFileReporterPrintf(const DataFileReporter *reporter, int channel, const
   va_list args;
   va_start(args, format);
   if (!reporter || !reporter->report) {
-    vfprintf(channel == DATAFILE_STDOUT ? stdout : stderr, format, args);
+    if (channel != DATAFILE_REFUSAL) vfprintf(channel == DATAFILE_STDOUT ? stdout : stderr, format, args);
     va_end(args);
     return;
   }

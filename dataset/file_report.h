@@ -6,7 +6,10 @@
 // pieces of a file are read apart.
 #include <stdarg.h>
 
-enum { DATAFILE_STDOUT = 1, DATAFILE_STDERR = 2 };
+enum { DATAFILE_STDOUT = 1, DATAFILE_STDERR = 2, DATAFILE_REFUSAL = 3 };
+// DATAFILE_REFUSAL carries the reason why a header was refused, one text
+// without a newline. It reaches a caller's reporter only: the reader has
+// never written it on a standard stream.
 
 // Receives each text as the reader writes it: a text without a final
 // newline continues on the same line as the next.
