@@ -22,7 +22,7 @@
 
 #define FILE_ALLOC_MODULE "file"
 
-static const size_t PARSE_BLOCK = 128 * 1024;
+static const size_t PARSE_BLOCK = 64 * 1024;
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #define FILE_ALLOC_MODULE "file"
 
-static const size_t ROW_BLOCK = 128 * 1024;
+static const size_t ROW_BLOCK = 64 * 1024;
 // The starts of its first rows that a piece remembers, to find the true
 // start of its first row among them.
 enum { REMEMBERED_STARTS = 16 };

@@ -7,11 +7,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QON_SCAN_AVX2 1
+#endif
 
 #include "file_blocks.h"
 #include "file_column_tokens.h"
 
-static const size_t SCAN_BLOCK = 128 * 1024;
+static const size_t SCAN_BLOCK = 64 * 1024;
 // Beyond the piece's own size, what a scan may hold for its lines.
 static const size_t SCAN_ROOM = 1 << 20;
 
@@ -22,6 +26,17 @@ static int count_bits(uint64_t x) {
   x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
   return (int)((x * 0x0101010101010101ull) >> 56);
+}
+
+// The tokens that start among 64 bytes, from the masks of their
+// separators and `$`s: all of them when there is no `$`, else those before
+// the first. *carry is whether the byte before belongs to a token.
+static inline uint64_t token_starts(uint64_t sep, uint64_t dol, uint64_t *carry) {
+  uint64_t tok = ~(sep | dol);
+  if (dol) tok &= (dol & (0 - dol)) - 1;
+  uint64_t starts = tok & ~((tok << 1) | *carry);
+  *carry = tok >> 63;
+  return starts;
 }
 
 #if defined(__SSE2__)
@@ -42,31 +57,70 @@ static void classify(const char *p, uint64_t *separators, uint64_t *dollars) {
   *separators = sep;
   *dollars = dol;
 }
+
+// Counts the tokens that start in whole blocks of 64 bytes from p, up to
+// the block that holds a `$`; returns that block, or the first byte after
+// the blocks. *count and *carry go on from where they were.
+static const char *count_blocks(const char *p, const char *end, long long *count, uint64_t *carry) {
+  while (end - p >= 64) {
+    uint64_t sep, dol;
+    classify(p, &sep, &dol);
+    if (dol) return p;
+    *count += count_bits(token_starts(sep, dol, carry));
+    p += 64;
+  }
+  return p;
+}
+#endif
+
+#if defined(QON_SCAN_AVX2)
+// As count_blocks, on processors with 32-byte vectors: the separators
+// below 16 are looked up by the low four bits of each byte, and the
+// tokens counted by the processor's own count of bits.
+__attribute__((target("avx2,popcnt"))) static const char *count_blocks_wide(const char *p, const char *end,
+                                                                           long long *count, uint64_t *carry) {
+  const __m256i low = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, -1, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0,
+                                       0, -1, -1, 0, -1, -1, 0, 0);
+  const __m256i sixteen = _mm256_set1_epi8(16), blank = _mm256_set1_epi8(' '), dollar = _mm256_set1_epi8('$');
+  long long n = *count;
+  while (end - p >= 64) {
+    uint64_t sep = 0, dol = 0;
+    for (int i = 0; i < 2; i++) {
+      __m256i v = _mm256_loadu_si256((const __m256i *)(p + 32 * i));
+      // Bytes from 0x80 look up zero, and are no separators.
+      __m256i below = _mm256_and_si256(_mm256_shuffle_epi8(low, v), _mm256_cmpgt_epi8(sixteen, v));
+      __m256i s = _mm256_or_si256(below, _mm256_cmpeq_epi8(v, blank));
+      sep |= (uint64_t)(uint32_t)_mm256_movemask_epi8(s) << (32 * i);
+      dol |= (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, dollar)) << (32 * i);
+    }
+    if (dol) break;
+    n += __builtin_popcountll(token_starts(sep, dol, carry));
+    p += 64;
+  }
+  *count = n;
+  return p;
+}
+
+static bool has_wide_vectors() {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return wide;
+}
 #endif
 
 // Counts the tokens that start in [p, end) up to the first `$`, which it
 // returns (end when there is none). *inside tells whether the byte before
 // p belongs to a token, and is updated.
 static const char *count_tokens(const char *p, const char *end, long long *count, bool *inside) {
-  long long n = *count;
   uint64_t carry = *inside ? 1u : 0u;
-#if defined(__SSE2__)
-  while (end - p >= 64) {
-    uint64_t sep, dol;
-    classify(p, &sep, &dol);
-    uint64_t tok = ~(sep | dol);
-    if (dol) {
-      tok &= (dol & (0 - dol)) - 1;  // the bytes before the first `$`
-      n += count_bits(tok & ~((tok << 1) | carry));
-      *count = n;
-      *inside = false;
-      return p + __builtin_ctzll(dol);
-    }
-    n += count_bits(tok & ~((tok << 1) | carry));
-    carry = tok >> 63;
-    p += 64;
-  }
+#if defined(QON_SCAN_AVX2)
+  if (has_wide_vectors())
+    p = count_blocks_wide(p, end, count, &carry);
+  else
 #endif
+#if defined(__SSE2__)
+    p = count_blocks(p, end, count, &carry);
+#endif
+  long long n = *count;
   for (; p < end; p++) {
     unsigned char c = (unsigned char)*p;
     if (c == '$') {

@@ -11,9 +11,16 @@
 
 enum { ROW_NUMBER_BUFFER = 512, ROW_NUMBER_LOOKAHEAD = 2 * ROW_NUMBER_BUFFER };
 
+// White space as one test: the six are all at or below the blank.
+inline bool RowIsSpace(unsigned char c) {
+  const unsigned long long spaces =
+      (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r') | (1ull << '\v') | (1ull << '\f');
+  return c <= ' ' && ((spaces >> c) & 1);
+}
+
 inline void RowSkipSpace(FileBlocks *in) {
   for (;;) {
-    while (file_is_space((unsigned char)*in->p)) in->p++;
+    while (RowIsSpace((unsigned char)*in->p)) in->p++;
     if (in->p < in->end || FileBlocksEnsure(in, 1) == 0) return;
   }
 }

@@ -31,35 +31,81 @@ int DataFileThreads(int requested) {
   return cores < (unsigned)MOST_THREADS ? (int)cores : MOST_THREADS;
 }
 
+// The workers start one another as a tree (worker k starts 2k+1 and
+// 2k+2, the calling thread being 0) and each joins the ones it started
+// when the crew stops, so that neither costs the calling thread a system
+// call per worker. A batch is done when all its tasks
+// are; a worker that starts late finds the tasks taken.
+static inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 struct DataFileWorkers {
-  std::vector<std::thread> threads;
+  int size;                  // threads wanted, the calling thread included
+  std::vector<std::thread> threads;  // threads[k]: worker k (0 unused), started by its parent
+  std::vector<char> started;         // whether threads[k] runs
   std::mutex lock;
   std::condition_variable wake, finished;
-  long batch = 0;  // counts the batches handed out
-  bool stopping = false;
-  int running = 0;  // workers still on the batch
+  std::atomic<long> batch{0};  // counts the batches handed out
+  std::atomic<bool> stopping{false};
   DataFileTaskFn fn = nullptr;
   void *user = nullptr;
   int count = 0;
   std::atomic<int> next{0};
+  std::atomic<int> done{0};
 
   void take_tasks() {
-    for (int task; (task = next.fetch_add(1)) < count;) fn(user, task);
+    int finished_here = 0;
+    for (int task; (task = next.fetch_add(1)) < count;) {
+      fn(user, task);
+      finished_here++;
+    }
+    if (finished_here && done.fetch_add(finished_here) + finished_here == count) {
+      std::lock_guard<std::mutex> hold(lock);
+      finished.notify_one();
+    }
   }
 
-  void work() {
-    long seen = 0;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        wake.wait(hold, [&] { return stopping || batch != seen; });
-        if (stopping) return;
-        seen = batch;
+  void start_children(int k) {
+    for (int child = 2 * k + 1; child <= 2 * k + 2 && child < size; child++) {
+      try {
+        threads[(size_t)child] = std::thread([this, child] { run(child); });
+        started[(size_t)child] = 1;
+      } catch (const std::exception &) {
+        // Fewer workers than asked for: the ones that run share the tasks.
       }
-      take_tasks();
-      std::lock_guard<std::mutex> hold(lock);
-      if (--running == 0) finished.notify_one();
     }
+  }
+
+  void join_children(int k) {
+    for (int child = 2 * k + 1; child <= 2 * k + 2 && child < size; child++)
+      if (started[(size_t)child]) threads[(size_t)child].join();
+  }
+
+  // Waits for a batch after `seen`: some microseconds awake, since the
+  // next batch of a read follows the last one closely, then asleep. The
+  // waiting awake never gives the processor up, which on a busy machine
+  // could keep the worker away for a whole time slice.
+  bool await(long seen) {
+    for (int spin = 0; spin < 4000; spin++) {
+      if (stopping.load(std::memory_order_acquire) || batch.load(std::memory_order_acquire) != seen) break;
+      relax();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    wake.wait(hold, [&] { return stopping.load() || batch.load() != seen; });
+    return !stopping.load();
+  }
+
+  void run(int k) {
+    start_children(k);
+    long seen = 0;
+    while (await(seen)) {
+      seen = batch.load();
+      take_tasks();
+    }
+    join_children(k);
   }
 };
 
@@ -94,19 +140,22 @@ class SignalsHeld {
 DataFileWorkers *DataFileWorkersStart(int threads) {
   DataFileWorkers *w = new (std::nothrow) DataFileWorkers;
   if (!w) return NULL;
+  w->size = threads > 1 ? threads : 1;
   try {
-    w->threads.reserve((size_t)(threads > 1 ? threads - 1 : 0));
-    SignalsHeld held;
-    for (int i = 1; i < threads; i++) w->threads.emplace_back([w] { w->work(); });
+    w->threads.resize((size_t)w->size);
+    w->started.assign((size_t)w->size, 0);
   } catch (const std::exception &) {
-    // Fewer workers than asked for: the ones that run share the tasks.
+    w->size = 1;
+    return w;
   }
+  SignalsHeld held;
+  w->start_children(0);
   return w;
 }
 
 void DataFileWorkersRun(DataFileWorkers *w, int count, DataFileTaskFn fn, void *user) {
   if (count <= 0) return;
-  if (!w) {
+  if (!w || w->size <= 1) {
     for (int task = 0; task < count; task++) fn(user, task);
     return;
   }
@@ -115,24 +164,24 @@ void DataFileWorkersRun(DataFileWorkers *w, int count, DataFileTaskFn fn, void *
     w->fn = fn;
     w->user = user;
     w->count = count;
+    w->done.store(0);
     w->next.store(0);
-    w->running = (int)w->threads.size();
-    w->batch++;
+    w->batch.fetch_add(1, std::memory_order_release);
   }
   w->wake.notify_all();
   w->take_tasks();
   std::unique_lock<std::mutex> hold(w->lock);
-  w->finished.wait(hold, [&] { return w->running == 0; });
+  w->finished.wait(hold, [&] { return w->done.load() == w->count; });
 }
 
 void DataFileWorkersStop(DataFileWorkers *w) {
   if (!w) return;
   {
     std::lock_guard<std::mutex> hold(w->lock);
-    w->stopping = true;
+    w->stopping.store(true);
   }
   w->wake.notify_all();
-  for (std::thread &t : w->threads) t.join();
+  w->join_children(0);
   delete w;
 }
 
