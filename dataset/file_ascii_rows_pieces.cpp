@@ -118,11 +118,27 @@ bool holds_a_row(RowPieces *c, long long at, int vars) {
   return words >= vars;
 }
 
+// The next number of a row: most are common ones, parsed where they lie
+// well inside the block; any other goes the way of "%f".
+inline bool next_number(FileBlocks *in, float *x) {
+  const char *p = in->p;
+  while (RowIsSpace((unsigned char)*p)) p++;
+  if (in->end - p > 64) {
+    const char *end = file_parse_common(p, x);
+    if (end) {
+      in->p = end;
+      return true;
+    }
+  }
+  in->p = p;
+  return RowReadNumber(in, x);
+}
+
 template <typename Sample>
 bool read_row(FileBlocks *in, Sample *const *columns, int vars, size_t row, Sample *spill) {
   for (int v = 0; v < vars; v++) {
     float x;
-    if (!RowReadNumber(in, &x)) return false;
+    if (!next_number(in, &x)) return false;
     if (spill)
       spill[v] = (Sample)x;
     else
