@@ -37,6 +37,13 @@
 %   name differs from it only in case ($A selects a). A name declared twice
 %   gives one variable, with the samples of its later declaration.
 %
+%   A file of some megabytes is read on several threads at once, straight
+%   into VALUES, with the same results, repairs and messages as on one
+%   thread. The threads are the machine's cores unless the environment
+%   variable QON_READER_THREADS names a number from 1:
+%     setenv('QON_READER_THREADS', '1');   % one thread
+%     unsetenv('QON_READER_THREADS');      % the machine's cores
+%
 %   The dataset of the last call is kept until the next call or until the
 %   command is cleared (clear qon_read_dataset).
 %
