@@ -19,11 +19,12 @@
 %!  [status, out] = system (sprintf ('"%s" convert "%s" "%s" --layout %s', tool, bin, name, strrep (layout, "_", "-")));
 %!  assert (status, 0, out);
 %!  if (strcmp (layout, "ascii_columns"))
-%!    ## Data before any label, a block beyond $N, an undeclared variable
-%!    ## and a word; a variable whose block is cut short.
+%!    ## Data before any label, a label with more behind its name, a block
+%!    ## beyond $N, undeclared variables, words, and variables whose blocks
+%!    ## are short.
 %!    text = fileread (name);
 %!    text = strrep (text, "$v3\n", "$v3\n1.5abc 2 NaN inf\n");
-%!    text = strrep (text, "$END_HEADER\n", "$END_HEADER\n7 8 9\n$ a garbage label\n");
+%!    text = strrep (text, "$END_HEADER\n", "$END_HEADER\n7 8 9\n$ a label with more\n");
 %!    text = [text "$v2\n1 2 3\n$extra\n4 5\n"];
 %!    text = strrep (text, "$v8\n", sprintf ("$v8\n%s\n$v9\n", repmat ("6 ", 1, 1000)));
 %!    fid = fopen (name, "wb"); fwrite (fid, text); fclose (fid);
@@ -67,7 +68,13 @@
 %!   [one, one_err] = read_with (file, "1");
 %!   assert (rows (one{5}) >= frames, layout{1});
 %!   if (strcmp (layout{1}, "ascii_columns"))
-%!     assert (! isempty (strfind (one_err, "Read Ascii")), layout{1});
+%!     ## Each repair, where its damage lies.
+%!     texts = {"Found data without a variable label", "Unrecognized variable not created", ...
+%!              "in variable v3 are being dropped", "Creating new variable: v9", ...
+%!              "in variable v2 are being dropped", "Creating new variable: extra", ...
+%!              "Not enough points found in variable ``v8''", "Not enough points found in variable ``extra''"};
+%!     at = cellfun (@(t) min ([strfind(one_err, t) Inf]), texts);
+%!     assert (all (isfinite (at)) && issorted (at), "%s", one_err);
 %!   end
 %!   for threads = {"4", "", "0", "many"}
 %!     what = sprintf ("%s, QON_READER_THREADS '%s'", layout{1}, threads{1});
