@@ -14,15 +14,20 @@
 // the processor's cache while it is parsed.
 static const size_t FILE_BLOCK_BYTES = 256 * 1024, SMALLEST_BLOCK = 1024;
 
-static FileBlocks *create(size_t capacity) {
-  FileBlocks *in = (FileBlocks *)CheckedAlloc("file", __LINE__, "dataset file", sizeof(FileBlocks));
+// Blocks for a stream are made on the calling thread, on the one
+// allocation path that reports a failure; blocks for a range may be made
+// by a worker, which reports nothing itself (its caller does).
+static FileBlocks *create(size_t capacity, bool reported) {
+  FileBlocks *in = (FileBlocks *)(reported ? CheckedAlloc("file", __LINE__, "dataset file", sizeof(FileBlocks))
+                                           : malloc(sizeof(FileBlocks)));
   if (!in) return NULL;
   memset(in, 0, sizeof *in);
   in->fd = -1;
   in->capacity = capacity;
   // Beyond the zero byte, padding that a scan may read eight bytes at a
   // time (file_number.h); cleared, as the parts of the buffer not filled yet.
-  in->buffer = (char *)CheckedAllocZeroed("file", __LINE__, "dataset file", in->capacity + 1 + FILE_BLOCKS_PADDING);
+  size_t bytes = in->capacity + 1 + FILE_BLOCKS_PADDING;
+  in->buffer = (char *)(reported ? CheckedAllocZeroed("file", __LINE__, "dataset file", bytes) : calloc(1, bytes));
   if (!in->buffer) {
     free(in);
     return NULL;
@@ -32,7 +37,7 @@ static FileBlocks *create(size_t capacity) {
 }
 
 FileBlocks *FileBlocksCreate(FILE *stream) {
-  FileBlocks *in = create(FILE_BLOCK_BYTES);
+  FileBlocks *in = create(FILE_BLOCK_BYTES, true);
   if (in) in->stream = stream;
   return in;
 }
@@ -47,7 +52,7 @@ bool FileBlocksCanReadRanges(void) {
 
 FileBlocks *FileBlocksOpenRange(int fd, long long start, long long stop, size_t capacity) {
   if (!FileBlocksCanReadRanges()) return NULL;
-  FileBlocks *in = create(capacity < SMALLEST_BLOCK ? SMALLEST_BLOCK : capacity);
+  FileBlocks *in = create(capacity < SMALLEST_BLOCK ? SMALLEST_BLOCK : capacity, false);
   if (!in) return NULL;
   in->fd = fd;
   in->next = in->base = start;

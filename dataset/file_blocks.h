@@ -29,7 +29,8 @@ typedef struct FileBlocks {
 // None when memory ran out.
 FileBlocks *FileBlocksCreate(FILE *stream);
 // The bytes [start, stop) of the file open at fd, in blocks of `capacity`
-// bytes (at least 1024). None when memory ran out; on a system without
+// bytes (at least 1024). None when memory ran out, which it leaves to the
+// caller to report (a worker reports nothing); on a system without
 // positioned reads, always none.
 FileBlocks *FileBlocksOpenRange(int fd, long long start, long long stop, size_t capacity);
 void FileBlocksDestroy(FileBlocks *in);

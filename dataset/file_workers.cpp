@@ -42,8 +42,27 @@ static inline void relax() {
 #endif
 }
 
+// Reads that run at the same time (a command that reads many files on
+// threads of its own) share the machine: the workers of all of them
+// together stay within its cores, or within what one read asks for when
+// that is more.
+static std::atomic<int> workers_running{0};
+
+static int reserve_workers(int wanted) {
+  unsigned cores = std::thread::hardware_concurrency();
+  int most = (int)(cores > 0 ? cores : 1) - 1;
+  if (wanted > most) most = wanted;
+  int running = workers_running.load();
+  for (;;) {
+    int got = most - running < wanted ? most - running : wanted;
+    if (got <= 0) return 0;
+    if (workers_running.compare_exchange_weak(running, running + got)) return got;
+  }
+}
+
 struct DataFileWorkers {
-  int size;                  // threads wanted, the calling thread included
+  int size;                  // threads, the calling thread included
+  int reserved;              // workers counted in workers_running
   std::vector<std::thread> threads;  // threads[k]: worker k (0 unused), started by its parent
   std::vector<char> started;         // whether threads[k] runs
   std::mutex lock;
@@ -140,14 +159,15 @@ class SignalsHeld {
 DataFileWorkers *DataFileWorkersStart(int threads) {
   DataFileWorkers *w = new (std::nothrow) DataFileWorkers;
   if (!w) return NULL;
-  w->size = threads > 1 ? threads : 1;
+  w->reserved = reserve_workers(threads > 1 ? threads - 1 : 0);
+  w->size = w->reserved + 1;
   try {
     w->threads.resize((size_t)w->size);
     w->started.assign((size_t)w->size, 0);
   } catch (const std::exception &) {
     w->size = 1;
-    return w;
   }
+  if (w->size == 1) return w;
   SignalsHeld held;
   w->start_children(0);
   return w;
@@ -182,6 +202,7 @@ void DataFileWorkersStop(DataFileWorkers *w) {
   }
   w->wake.notify_all();
   w->join_children(0);
+  workers_running.fetch_sub(w->reserved);
   delete w;
 }
 

@@ -6,7 +6,8 @@
 typedef void (*DataFileTaskFn)(void *user, int task);
 
 // A crew of up to threads-1 workers that, with the calling thread, runs
-// one batch of tasks after another.
+// one batch of tasks after another. Crews that run at the same time share
+// the machine's cores: a crew gets fewer workers while others hold them.
 typedef struct DataFileWorkers DataFileWorkers;
 
 // None when memory ran out; a crew whose workers cannot be started is a
