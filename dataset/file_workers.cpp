@@ -69,22 +69,24 @@ struct DataFileWorkers {
   std::condition_variable wake, finished;
   std::atomic<long> batch{0};  // counts the batches handed out
   std::atomic<bool> stopping{false};
+  // The batch: set under the lock while no worker is on one.
   DataFileTaskFn fn = nullptr;
   void *user = nullptr;
   int count = 0;
   std::atomic<int> next{0};
-  std::atomic<int> done{0};
+  int waiting = 0;  // workers ready for a batch (under the lock)
+  int on_batch = 0;  // of those, the ones still on the batch (under the lock)
 
   void take_tasks() {
-    int finished_here = 0;
-    for (int task; (task = next.fetch_add(1)) < count;) {
-      fn(user, task);
-      finished_here++;
-    }
-    if (finished_here && done.fetch_add(finished_here) + finished_here == count) {
-      std::lock_guard<std::mutex> hold(lock);
-      finished.notify_one();
-    }
+    for (int task; (task = next.fetch_add(1)) < count;) fn(user, task);
+  }
+
+  // A worker that was ready when the batch was handed out takes part in
+  // it, and the batch ends only when each of them has left it: none is
+  // still looking at it when the next one is set.
+  void leave_batch() {
+    std::lock_guard<std::mutex> hold(lock);
+    if (--on_batch == 0) finished.notify_one();
   }
 
   void start_children(int k) {
@@ -119,10 +121,16 @@ struct DataFileWorkers {
 
   void run(int k) {
     start_children(k);
-    long seen = 0;
+    long seen;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      waiting++;
+      seen = batch.load();
+    }
     while (await(seen)) {
       seen = batch.load();
       take_tasks();
+      leave_batch();
     }
     join_children(k);
   }
@@ -184,14 +192,14 @@ void DataFileWorkersRun(DataFileWorkers *w, int count, DataFileTaskFn fn, void *
     w->fn = fn;
     w->user = user;
     w->count = count;
-    w->done.store(0);
     w->next.store(0);
+    w->on_batch = w->waiting;
     w->batch.fetch_add(1, std::memory_order_release);
   }
   w->wake.notify_all();
   w->take_tasks();
   std::unique_lock<std::mutex> hold(w->lock);
-  w->finished.wait(hold, [&] { return w->done.load() == w->count; });
+  w->finished.wait(hold, [&] { return w->on_batch == 0; });
 }
 
 void DataFileWorkersStop(DataFileWorkers *w) {
