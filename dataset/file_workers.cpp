@@ -31,11 +31,6 @@ int DataFileThreads(int requested) {
   return cores < (unsigned)MOST_THREADS ? (int)cores : MOST_THREADS;
 }
 
-// The workers start one another as a tree (worker k starts 2k+1 and
-// 2k+2, the calling thread being 0) and each joins the ones it started
-// when the crew stops, so that neither costs the calling thread a system
-// call per worker. A batch is done when all its tasks
-// are; a worker that starts late finds the tasks taken.
 static inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -60,6 +55,11 @@ static int reserve_workers(int wanted) {
   }
 }
 
+// The workers start one another as a tree (worker k starts 2k+1 and
+// 2k+2, the calling thread being 0) and each joins the ones it started
+// when the crew stops, so that neither costs the calling thread a system
+// call per worker. A worker that starts after a batch was handed out
+// waits for the next one.
 struct DataFileWorkers {
   int size;                  // threads, the calling thread included
   int reserved;              // workers counted in workers_running
