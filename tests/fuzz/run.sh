@@ -9,14 +9,14 @@ seconds=${2:-60}
 runs=${3:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/../fixtures
-targets=${FUZZ_TARGETS:-dataset_read dataset_roundtrip pipe_poll datalog_receive}
+targets=${FUZZ_TARGETS:-dataset_read dataset_roundtrip dataset_pieces pipe_poll datalog_receive}
 
 status=0
 for name in $targets; do
   dir=$build/fuzz
   seeds=()
   case $name in
-    dataset_read | dataset_roundtrip) seeds=("$dir/seeds/dataset" "$fixtures") ;;
+    dataset_read | dataset_roundtrip | dataset_pieces) seeds=("$dir/seeds/dataset" "$fixtures") ;;
     pipe_poll) seeds=("$dir/seeds/pipe") ;;
     datalog_receive) seeds=("$dir/seeds/datalog") ;;
   esac
