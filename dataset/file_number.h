@@ -2,6 +2,9 @@
 // Decimal numbers of the text layouts: their form and their float value.
 #include <stdint.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // What a scan learnt about a number on the way, so that most values need
 // no second look at the digits.
@@ -25,7 +28,7 @@ const char *file_scan_decimal(const char *p, FileDecimal *d);
 // out-of-range values included.
 float file_decimal_value(const char *begin, const char *end, const FileDecimal *d);
 
-// As file_scan_decimal, for text in a buffer that can be read for 8 bytes
+// As file_scan_decimal, for text in a buffer that can be read for 16 bytes
 // past the byte after the number (the blocks of file_blocks.h): the digits
 // are taken eight at a time, without a test per digit.
 inline const char *file_scan_decimal_padded(const char *p, FileDecimal *d);
@@ -76,38 +79,58 @@ inline const char *file_digit_run(const char *p, uint64_t *w, size_t *count) {
 const char *file_scan_exponent(const char *p, uint64_t w, size_t count, long exponent,
                                FileDecimal *d);
 
+// The number of decimal digits that begin the 16 bytes at p (0 to 16).
+inline int file_leading_digits16(const char *p) {
+#if defined(__SSE2__)
+  __m128i t = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)p), _mm_set1_epi8('0'));
+  // A digit is a byte that is at most 9 above '0'.
+  __m128i nine = _mm_set1_epi8(9);
+  unsigned digits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(t, nine), nine));
+  return __builtin_ctz(~digits | 0x10000u);
+#else
+  uint64_t x;
+  memcpy(&x, p, 8);
+  int n = file_leading_digits(x);
+  if (n < 8) return n;
+  memcpy(&x, p + 8, 8);
+  return 8 + file_leading_digits(x);
+#endif
+}
+
+// The value of the first n (0 to 8) digits at p.
+inline uint64_t file_digits_at(const char *p, int n) {
+  uint64_t x;
+  memcpy(&x, p, 8);
+  return n ? file_digits_value(x, n) : 0;
+}
+
 // The common number of a recording: a sign, up to 19 digits with a point
-// and at most two of exponent, whose digits make an integer of at most 2^24
-// and whose power of ten is at most 10: one division or multiplication of
-// two exact floats gives its float exactly. Returns its end with the value
-// in *out, or none for any other text (which the general reading takes).
+// (at most 8 before it, 16 after it) and at most two of exponent, whose
+// digits make an integer of at most 2^24 and whose power of ten is at most
+// 10: one division or multiplication of two exact floats gives its float
+// exactly. For text that can be read for 16 bytes past the byte after the
+// number. Returns its end with the value in *out, or none for any other
+// text (which the general reading takes).
 inline const char *file_parse_common(const char *p, float *out) {
   static const uint64_t scale[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   static const float tens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   bool negative = *p == '-';
   p += (*p == '-') | (*p == '+');
-  uint64_t x;
-  memcpy(&x, p, 8);
-  int whole = file_leading_digits(x);
-  if (whole == 8) return NULL;
-  uint64_t w = whole ? file_digits_value(x, whole) : 0;
+  int whole = file_leading_digits16(p);
+  if (whole > 8) return NULL;
+  uint64_t w = file_digits_at(p, whole);
   p += whole;
   int fraction = 0;
   if (*p == '.') {
     p++;
-    memcpy(&x, p, 8);
-    int n = file_leading_digits(x);
-    if (n) w = w * scale[n] + file_digits_value(x, n);
-    p += n;
-    fraction = n;
-    if (n == 8) {
-      memcpy(&x, p, 8);
-      n = file_leading_digits(x);
-      if (n == 8 || whole + 8 + n > 19) return NULL;
-      if (n) w = w * scale[n] + file_digits_value(x, n);
-      p += n;
-      fraction += n;
+    fraction = file_leading_digits16(p);
+    if (fraction <= 8) {
+      w = w * scale[fraction] + file_digits_at(p, fraction);
+    } else {
+      if (fraction == 16 || whole + fraction > 19) return NULL;
+      w = (w * scale[8] + file_digits_at(p, 8)) * scale[fraction - 8] + file_digits_at(p + 8, fraction - 8);
     }
+    p += fraction;
   }
   if (whole + fraction == 0) return NULL;
   int e = -fraction;

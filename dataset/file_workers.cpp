@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -58,8 +59,7 @@ static int reserve_workers(int wanted) {
 // The workers start one another as a tree (worker k starts 2k+1 and
 // 2k+2, the calling thread being 0) and each joins the ones it started
 // when the crew stops, so that neither costs the calling thread a system
-// call per worker. A worker that starts after a batch was handed out
-// waits for the next one.
+// call per worker.
 struct DataFileWorkers {
   int size;                  // threads, the calling thread included
   int reserved;              // workers counted in workers_running
@@ -74,16 +74,24 @@ struct DataFileWorkers {
   void *user = nullptr;
   int count = 0;
   std::atomic<int> next{0};
-  int waiting = 0;  // workers ready for a batch (under the lock)
-  int on_batch = 0;  // of those, the ones still on the batch (under the lock)
+  int on_batch = 0;  // workers on the batch (under the lock)
 
   void take_tasks() {
     for (int task; (task = next.fetch_add(1)) < count;) fn(user, task);
   }
 
-  // A worker that was ready when the batch was handed out takes part in
-  // it, and the batch ends only when each of them has left it: none is
-  // still looking at it when the next one is set.
+  // A worker joins a batch, under the lock, only while it has tasks left,
+  // and the batch ends only when each worker that joined has left it: none
+  // is still looking at it when the next one is set. A worker may join
+  // late (the first batch of a crew comes before most workers run).
+  bool join_batch(long *seen) {
+    std::lock_guard<std::mutex> hold(lock);
+    *seen = batch.load();
+    if (next.load() >= count) return false;
+    on_batch++;
+    return true;
+  }
+
   void leave_batch() {
     std::lock_guard<std::mutex> hold(lock);
     if (--on_batch == 0) finished.notify_one();
@@ -105,13 +113,16 @@ struct DataFileWorkers {
       if (started[(size_t)child]) threads[(size_t)child].join();
   }
 
-  // Waits for a batch after `seen`: some microseconds awake, since the
-  // next batch of a read follows the last one closely, then asleep. The
-  // waiting awake never gives the processor up, which on a busy machine
-  // could keep the worker away for a whole time slice.
+  // Waits for a batch after `seen`: about a millisecond awake, since the
+  // next batch of a read follows the last one closely and a worker woken
+  // from its sleep may take longer than that to run again, then asleep.
+  // The waiting awake never gives the processor up, which on a busy
+  // machine could keep the worker away for a whole time slice.
   bool await(long seen) {
-    for (int spin = 0; spin < 4000; spin++) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    for (int spin = 1;; spin++) {
       if (stopping.load(std::memory_order_acquire) || batch.load(std::memory_order_acquire) != seen) break;
+      if (spin % 256 == 0 && std::chrono::steady_clock::now() > until) break;
       relax();
     }
     std::unique_lock<std::mutex> hold(lock);
@@ -121,14 +132,9 @@ struct DataFileWorkers {
 
   void run(int k) {
     start_children(k);
-    long seen;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      waiting++;
-      seen = batch.load();
-    }
+    long seen = 0;
     while (await(seen)) {
-      seen = batch.load();
+      if (!join_batch(&seen)) continue;
       take_tasks();
       leave_batch();
     }
@@ -193,13 +199,13 @@ void DataFileWorkersRun(DataFileWorkers *w, int count, DataFileTaskFn fn, void *
     w->user = user;
     w->count = count;
     w->next.store(0);
-    w->on_batch = w->waiting;
     w->batch.fetch_add(1, std::memory_order_release);
   }
   w->wake.notify_all();
   w->take_tasks();
   std::unique_lock<std::mutex> hold(w->lock);
   w->finished.wait(hold, [&] { return w->on_batch == 0; });
+  // No worker can join the batch any more: its tasks are all taken.
 }
 
 void DataFileWorkersStop(DataFileWorkers *w) {
