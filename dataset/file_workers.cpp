@@ -56,14 +56,13 @@ static int reserve_workers(int wanted) {
   }
 }
 
-// The workers start one another as a tree (worker k starts 2k+1 and
-// 2k+2, the calling thread being 0) and each joins the ones it started
-// when the crew stops, so that neither costs the calling thread a system
-// call per worker.
+// The calling thread starts the workers one after the other: each starts
+// on its task at once, which on a machine whose idle processors are slow
+// to wake beats workers that start one another.
 struct DataFileWorkers {
   int size;                  // threads, the calling thread included
   int reserved;              // workers counted in workers_running
-  std::vector<std::thread> threads;  // threads[k]: worker k (0 unused), started by its parent
+  std::vector<std::thread> threads;  // threads[k]: worker k (0, the calling thread, unused)
   std::vector<char> started;         // whether threads[k] runs
   std::mutex lock;
   std::condition_variable wake, finished;
@@ -97,20 +96,20 @@ struct DataFileWorkers {
     if (--on_batch == 0) finished.notify_one();
   }
 
-  void start_children(int k) {
-    for (int child = 2 * k + 1; child <= 2 * k + 2 && child < size; child++) {
+  void start_workers() {
+    for (int k = 1; k < size; k++) {
       try {
-        threads[(size_t)child] = std::thread([this, child] { run(child); });
-        started[(size_t)child] = 1;
+        threads[(size_t)k] = std::thread([this] { run(); });
+        started[(size_t)k] = 1;
       } catch (const std::exception &) {
         // Fewer workers than asked for: the ones that run share the tasks.
       }
     }
   }
 
-  void join_children(int k) {
-    for (int child = 2 * k + 1; child <= 2 * k + 2 && child < size; child++)
-      if (started[(size_t)child]) threads[(size_t)child].join();
+  void join_workers() {
+    for (int k = 1; k < size; k++)
+      if (started[(size_t)k]) threads[(size_t)k].join();
   }
 
   // Waits for a batch after `seen`: about a millisecond awake, since the
@@ -130,15 +129,13 @@ struct DataFileWorkers {
     return !stopping.load();
   }
 
-  void run(int k) {
-    start_children(k);
+  void run() {
     long seen = 0;
     while (await(seen)) {
       if (!join_batch(&seen)) continue;
       take_tasks();
       leave_batch();
     }
-    join_children(k);
   }
 };
 
@@ -183,7 +180,7 @@ DataFileWorkers *DataFileWorkersStart(int threads) {
   }
   if (w->size == 1) return w;
   SignalsHeld held;
-  w->start_children(0);
+  w->start_workers();
   return w;
 }
 
@@ -215,7 +212,7 @@ void DataFileWorkersStop(DataFileWorkers *w) {
     w->stopping.store(true);
   }
   w->wake.notify_all();
-  w->join_children(0);
+  w->join_workers();
   workers_running.fetch_sub(w->reserved);
   delete w;
 }
