@@ -12,17 +12,20 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   % sender cannot win. The acceptor takes frames in batches (--batch-us),
   % as a program that reads once per display refresh does; an extra line
   % gives qon_sendpipe against an acceptor that waits in poll for every
-  % frame, which each send then pays to wake.
+  % frame, which each send then pays to wake, and one for the pipe
+  % library's send and drain from a C++ loop (qon_bench_send_loop), which
+  % tells the library's cost from the host's.
   rand ("seed", 11);
   x = rand (vars, frames) * 100 - 50;
   names = char (arrayfun (@(k) sprintf ("v%02d", k), 1:vars, "uniformoutput", false));
   peers = {"sockets", "instrument-control"};
   have = cellfun (@bench_have_package, peers);
   batch = 1000;
-  us = NaN (repeats, 6);
+  us = NaN (repeats, 7);
   for r = 1:repeats
     us(r, 1) = empty_calls (x);
-    us(r, 6) = floor_calls (bin, x, batch);
+    us(r, 6) = tool_calls (bin, "qon_bench_send_floor", x, batch);
+    us(r, 7) = tool_calls (bin, "qon_bench_send_loop", x, batch);
     us(r, 2) = qon_calls (bin, names, x, batch);
     if (have(1))
       us(r, 3) = peer_calls (bin, names, x(:, 1:peer_frames), @sockets_peer, batch);
@@ -40,6 +43,7 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   bench_line ("fig 4  qon_sendpipe 200 / (C++ send + empty MEX call)", s ("qon", 2), base, ratio, "<= 2", ratio <= 2);
   bench_line ("extra  qon_sendpipe 200, time / empty MEX call", s ("qon", 2), s ("empty", 1), m(2) / m(1), "-", true);
   bench_line ("extra  C++ send floor, time / empty MEX call", s ("floor", 6), s ("empty", 1), m(6) / m(1), "-", true);
+  bench_line ("extra  send pipe library without Octave, time / floor", s ("library", 7), s ("floor", 6), m(7) / m(6), "-", true);
   for k = 1:2
     if (have(k))
       label = sprintf ("fig 4  qon_sendpipe 200, speed-up over %s", {"sockets send", "tcpclient write"}{k});
@@ -60,16 +64,17 @@ function t = empty_calls (x)
   t = toc () / columns (x) * 1e6;
 end
 
-function t = floor_calls (bin, x, batch)
+function t = tool_calls (bin, tool, x, batch)
+  % A C++ sender of the same frames, which reads them from a file.
   acc = start_acceptor (bin, batch);
   values = fullfile (acc.dir, "values.f64");
   fid = fopen (values, "wb");
   fwrite (fid, x, "double");
   fclose (fid);
-  tool = fullfile (bin, "..", "bench", "qon_bench_send_floor");
-  [status, out] = system (sprintf ("'%s' %d '%s' %d %d", tool, acc.port, values, rows (x), columns (x)));
+  [status, out] = system (sprintf ("'%s' %d '%s' %d %d", fullfile (bin, "..", "bench", tool), ...
+                                   acc.port, values, rows (x), columns (x)));
   if (status != 0)
-    error ("qon_bench_send_floor failed: %s", out);
+    error ("%s failed: %s", tool, out);
   end
   t = str2double (out);
   check_recording (acc, x);
