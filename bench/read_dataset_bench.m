@@ -31,8 +31,9 @@ function read_dataset_bench (bench, folder, frames, vars, repeats, growth_repeat
     ascii_figures (bench, f, frames, vars, repeats, peers, threads_var);
     binary_figures (bench, f, frames, vars, repeats, peers);
   unwind_protect_cleanup
-    peer_stop (peers.r);
+    % The later peer holds copies of the earlier one's pipes: it goes first.
     peer_stop (peers.py);
+    peer_stop (peers.r);
   end_unwind_protect
   delete (f ("plain.txt"), f ("ascii_columns.txt"), f ("binary_rows.dat"));
   growth (bench, folder, frames, vars, growth_repeats);
@@ -275,11 +276,21 @@ function line = peer_line (peer, limit)
 end
 
 function peer_stop (peer)
-  if (peer.pid > 0)
-    fclose (peer.in);
-    fclose (peer.out);
-    waitpid (peer.pid);
+  % A peer ends at the end of its input; one that has not within seconds
+  % is killed.
+  if (peer.pid <= 0)
+    return;
   end
+  fclose (peer.in);
+  fclose (peer.out);
+  for k = 1:500
+    if (waitpid (peer.pid, WNOHANG) == peer.pid)
+      return;
+    end
+    pause (0.01);
+  end
+  kill (peer.pid, 9);
+  waitpid (peer.pid);
 end
 
 function growth (bench, folder, frames, vars, repeats)
