@@ -16,7 +16,10 @@ function read_dataset_bench (bench, folder, frames, vars, repeats, growth_repeat
   % read alone (bench/peer_datatable.R, bench/peer_python.py); a peer that
   % is not installed gives a line that says so. Every side's numbers are
   % checked against the reader's. Each measurement is repeated, the sides
-  % taking turns in every round, and the medians give the ratios. BENCH
+  % taking turns in every round, and the medians give the ratios; every
+  % side is timed on its second read in a row (the peers and the floors in
+  % processes of their own, the Octave sides after a read of their own), so
+  % that none finds the memory of its result warm or cold by turn. BENCH
   % holds the helper programs, FOLDER the recordings, which are deleted when
   % their figures are taken, except the 16x files that read_dataset_memory
   % reads next.
@@ -44,10 +47,10 @@ function ascii_figures (bench, f, frames, vars, repeats, peers, threads_var)
   rows = f ("ascii_rows.txt");
   cols = f ("ascii_columns.txt");
   sides = {
-    "qon rows",           @() qon_read (rows, "");
-    "qon columns",        @() qon_read (cols, "");
-    "qon rows 1 thread",  @() qon_read (rows, threads_var);
-    "qon cols 1 thread",  @() qon_read (cols, threads_var);
+    "qon rows",           @() qon_read (rows, "", true);
+    "qon columns",        @() qon_read (cols, "", true);
+    "qon rows 1 thread",  @() qon_read (rows, threads_var, true);
+    "qon cols 1 thread",  @() qon_read (cols, threads_var, true);
     "fread",              @() peer_read (peers.r, "fread-all", plain);
     "fread 1 thread",     @() peer_read (peers.r, "fread-one", plain);
     "fast_float floor",   @() tool_read (bench, "qon_bench_ascii_floor", {rows});
@@ -91,8 +94,8 @@ function binary_figures (bench, f, frames, vars, repeats, peers)
   cols = f ("binary_columns.dat");
   rows = f ("binary_rows.dat");
   sides = {
-    "qon columns",      @() qon_read (cols, "");
-    "qon rows",         @() qon_read (rows, "");
+    "qon columns",      @() qon_read (cols, "", true);
+    "qon rows",         @() qon_read (rows, "", true);
     "fread columns",    @() octave_read (@() fread_columns (cols, frames, vars));
     "fread rows",       @() octave_read (@() fread_rows (rows, frames, vars));
     "floor columns",    @() tool_read (bench, "qon_bench_binary_floor", {cols, "columns", frames, vars});
@@ -121,16 +124,25 @@ function binary_figures (bench, f, frames, vars, repeats, peers)
 end
 
 function [t, busy] = take_turns (sides, repeats, frames, vars, exact)
-  % Every side once per round, in turn. A side gives its seconds and the
-  % sum of the matrix it read (NaN when it is not there), and the sum must
-  % be the reader's: the same floats in any order for the binary sides, the
-  % same decimal numbers to within single precision for the ASCII ones.
+  % Every side once per round, in turn: the first round in the table's
+  % order, every later one in an order of its own (the same in every run),
+  % so that no side always follows the same one; a read that comes after
+  % another of the same size finds the memory it needs warm. A side gives
+  % its seconds and the sum of the matrix it read (NaN when it is not
+  % there), and the sum must be the reader's: the same floats in any order
+  % for the binary sides, the same decimal numbers to within single
+  % precision for the ASCII ones.
   n = rows (sides);
   t = NaN (repeats, n);
   cpu = NaN (repeats, n);
   reference = [];
   for r = 1:repeats
-    for k = 1:n
+    order = 1:n;
+    if (r > 1)
+      rand ("state", r);
+      order = randperm (n);
+    end
+    for k = order
       [seconds, total, scale, cpu(r, k)] = sides{k, 2} ();
       t(r, k) = seconds;
       if (isnan (seconds))
@@ -161,12 +173,18 @@ function goal_line (label, a, b, ratio, goal, test, missing)
   end
 end
 
-function [seconds, total, scale, cpu] = qon_read (file, threads_var)
-  % THREADS_VAR, when given, is set to 1 for this read only.
+function [seconds, total, scale, cpu] = qon_read (file, threads_var, warm)
+  % THREADS_VAR, when given, is set to 1 for this read only. WARM: the
+  % read is timed after one that warms the memory it needs (see
+  % octave_read).
   if (! isempty (threads_var))
     setenv (threads_var, "1");
   end
   out = cell (1, 5);
+  if (warm)
+    evalc ("[out{:}] = qon_read_dataset (file);");
+    out = cell (1, 5);
+  end
   started = cputime ();
   tic ();
   evalc ("[out{:}] = qon_read_dataset (file);");
@@ -179,6 +197,12 @@ function [seconds, total, scale, cpu] = qon_read (file, threads_var)
 end
 
 function [seconds, total, scale, cpu] = octave_read (read)
+  % Every side is timed on its second read in a row: the peers in R and
+  % Python and the floors, which run in processes of their own, find the
+  % memory of their last read warm, and in this Octave the sides take
+  % turns with reads of other sizes in between.
+  x = read ();
+  clear x;
   tic ();
   x = read ();
   seconds = toc ();
@@ -309,7 +333,7 @@ function growth (bench, folder, frames, vars, repeats)
     for k = 1:3
       for j = 1:2
         file = fullfile (dirs{k}, names{j});
-        perMB(r, k, j) = qon_read (file, "") / mb (file);
+        perMB(r, k, j) = qon_read (file, "", false) / mb (file);
       end
     end
   end
