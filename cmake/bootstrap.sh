@@ -16,9 +16,12 @@ packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
 packages+=(gnuplot-nox fonts-freefont-otf)
 # The tests measure a tool's peak memory with GNU time.
 packages+=(time)
+# The Python module: pybind11 and NumPy of Debian's own python3, which
+# builds it, and pytest, which tests it.
+packages+=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-setuptools python3-pip)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(octave-sockets octave-instrument-control)
-  packages+=(r-base-core r-cran-data.table python3-pandas python3-numpy libfast-float-dev)
+  packages+=(r-base-core r-cran-data.table python3-pandas libfast-float-dev)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

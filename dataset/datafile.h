@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include "file_report.h"
 #include "hashtable.h"
 
 enum {
@@ -30,6 +31,7 @@ typedef struct FileParam {
   char name[FILE_NAME_SIZE];
   float value;
   char units[FILE_TEXT_SIZE];
+  int is_const;  // declared with $CONST rather than $PARAM
 } FileParam;
 
 typedef struct DataFile {
@@ -40,6 +42,7 @@ typedef struct DataFile {
   char *individual;
   int is_binary;
   int is_column;
+  int scrambled;  // the header was stored scrambled
   int header_begun;
   int end_reached;
   float dt;
@@ -69,6 +72,7 @@ typedef struct DataFile {
   int var_room;
   // The size of the request that memory could not meet; 0 while none failed.
   size_t needed_bytes;
+  DataFileReporter reporter;  // where the reader's messages go
 } DataFile;
 
 // Creating and adding report a failure to allocate (file_alloc.h) and hand
@@ -100,6 +104,11 @@ enum { DATAFILE_READ_OK = 0, DATAFILE_READ_REFUSED = -1, DATAFILE_READ_NO_MEMORY
 // when the header cannot be read; NO_MEMORY when the result does not fit
 // in memory, with the size that was needed in *needed (when given).
 int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed);
+// How a caller wants a file read; a none options reads as above.
+typedef struct DataFileReadOptions {
+  DataFileReporter reporter;  // where the reader's messages go; none: the standard streams
+} DataFileReadOptions;
+int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed);
 // The record, or none for either failure.
 DataFile *DataFileRead(FILE *stream);
 int DataFileParseHeader(DataFile *file, FILE *stream);

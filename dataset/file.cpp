@@ -144,14 +144,15 @@ static void add_variable(DataFile *file, const char *text) {
   }
 }
 
-static void add_param(DataFile *file, const char *text) {
+static void add_param(DataFile *file, const char *text, int is_const) {
   char name[FILE_NAME_SIZE], units[FILE_TEXT_SIZE];
   float value = 0.0f;
   units[0] = '\0';
   FieldScanner scan{text};
   if (!scan.word(name, sizeof name)) return;  // nothing to name the parameter by
   if (scan.number(&value)) scan.word(units, sizeof units);
-  DataFileAddParam(file, name, value, units);
+  FileParam *p = DataFileAddParam(file, name, value, units);
+  if (p) p->is_const = is_const;
 }
 
 // Applies one header line. Returns 1 when the line ends the header.
@@ -176,13 +177,13 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
     case KW_N:
       read_int(text, &file->frames_declared);
       if (!file->header_begun) {
-        fputs("case N\n", stdout);
+        DataFileReporterWrite(&file->reporter, DATAFILE_STDOUT, "case N\n");
         return 1;
       }
       break;
     case KW_NVAR: read_int(text, &file->var_hint); break;
-    case KW_PARAM:
-    case KW_CONST: add_param(file, text); break;
+    case KW_PARAM: add_param(file, text, 0); break;
+    case KW_CONST: add_param(file, text, 1); break;
     case KW_ROW: file->is_column = 0; break;
     case KW_SOURCE: replace_text(file, &file->source, text); break;
     case KW_TITLE: replace_text(file, &file->title, text); break;
@@ -194,7 +195,8 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
     case KW_OUT: read_int(text, &file->out_mark); break;
     default:  // unknown, and $START
       if (*keyword) {
-        fprintf(stdout, "%s: Unknown keyword '%s' in data file\n", file->source ? file->source : "", keyword);
+        DataFileReporterPrintf(&file->reporter, DATAFILE_STDOUT, "%s: Unknown keyword '%s' in data file\n",
+                             file->source ? file->source : "", keyword);
       }
       break;
   }
@@ -214,16 +216,24 @@ static int variables_the_file_can_hold(FILE *stream) {
   return n < INT_MAX ? (int)n : INT_MAX;
 }
 
+// Why a header is refused, for a caller that asks (file_report.h).
+static int refuse(DataFile *file, const char *reason) {
+  file->end_reached = 1;
+  DataFileReporterWrite(&file->reporter, DATAFILE_REFUSAL, reason);
+  return 0;
+}
+
 int DataFileParseHeader(DataFile *file, FILE *stream) {
   char buf[HEADER_LINE_BUFFER];
   int previous = KW_START;
   bool scrambled = false;
+  bool first_line = true;
   file->var_room = variables_the_file_can_hold(stream);
   for (;;) {
     int bytes = read_line(stream, buf);
     if (bytes < 0) {
-      file->end_reached = 1;
-      return 0;
+      if (first_line) return refuse(file, "the file is empty");
+      return refuse(file, "the header does not end: no $END_HEADER before the end of the file");
     }
     char *line = trim(buf);
     log_message(LOG_TRACE, "HDRTRACE: read %5d bytes: %s\n", bytes, line);
@@ -234,13 +244,14 @@ int DataFileParseHeader(DataFile *file, FILE *stream) {
     }
     if (previous == KW_START && !strstr(line, "$BEGIN_HEADER")) {
       DataFileScrambleLine(line);
-      if (!strstr(line, "$BEGIN_HEADER")) {
-        file->end_reached = 1;
-        return 0;
-      }
+      if (!strstr(line, "$BEGIN_HEADER"))
+        return refuse(file, first_line ? "no $BEGIN_HEADER on its first line"
+                                       : "no $BEGIN_HEADER on the line after $START");
       scrambled = true;
+      file->scrambled = 1;
       line = trim(line);
     }
+    first_line = false;
     size_t kwlen = strcspn(line, " \t");
     const char *text = line + kwlen;
     if (*text) {
@@ -280,12 +291,13 @@ static int read_file(DataFile *file, FILE *stream) {
   return DATAFILE_READ_OK;
 }
 
-int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
+int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed) {
   *out = NULL;
   if (needed) *needed = 0;
   int mode = set_binary(stream);
   DataFile *file = DataFileCreate();
   int r = DATAFILE_READ_NO_MEMORY;
+  if (file && options) file->reporter = options->reporter;
   if (file) r = read_file(file, stream);
   restore_mode(stream, mode);
   if (r == DATAFILE_READ_OK) {
@@ -295,6 +307,10 @@ int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
   if (needed && r == DATAFILE_READ_NO_MEMORY) *needed = file ? file->needed_bytes : sizeof(DataFile);
   DataFileDestroy(file);
   return r;
+}
+
+int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
+  return DataFileReadWith(stream, NULL, out, needed);
 }
 
 DataFile *DataFileRead(FILE *stream) {

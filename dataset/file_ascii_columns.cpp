@@ -1,5 +1,6 @@
 // ASCII column data: blocks of numbers, each introduced by a `$name` label
-// line. Damaged input is repaired and every repair reported on stderr.
+// line. Damaged input is repaired and every repair reported (on stderr,
+// unless the caller takes the reader's messages).
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +13,13 @@
 #include "file_samples.h"
 
 #define FILE_ALLOC_MODULE "file"
+
+
+// The repairs go where the record's reporter sends them.
+static void report_text(DataFile *file, const char *text) {
+  DataFileReporterWrite(&file->reporter, DATAFILE_STDERR, text);
+}
+#define report_format(file, ...) DataFileReporterPrintf(&(file)->reporter, DATAFILE_STDERR, __VA_ARGS__)
 
 enum { TOKEN_BUFFER = 512, IDENTIFIER_MAX = 127 };
 
@@ -103,14 +111,14 @@ struct ColumnReader {
 
   void store_slowly(float v) {
     if (current < 0) {
-      fputs("Read Ascii Column Data: Found data without a variable label.\n", stderr);
-      fputs("   warning:  Ignoring data!\n", stderr);
+      report_text(file, "Read Ascii Column Data: Found data without a variable label.\n");
+      report_text(file, "   warning:  Ignoring data!\n");
       return;
     }
     FileVariable *var = file->vars[current];
     if (var->point_count >= file->frames_declared) {
-      fputs("Read Ascii Column Data: Warning.. extra points \n", stderr);
-      fprintf(stderr, "   in variable %s are being dropped!.\n", var->name);
+      report_text(file, "Read Ascii Column Data: Warning.. extra points \n");
+      report_format(file, "   in variable %s are being dropped!.\n", var->name);
       return;
     }
     size_t count = (size_t)var->point_count + 1;
@@ -134,18 +142,18 @@ struct ColumnReader {
       if (copy) memcpy(copy, line, n);
       if (!copy || DataFileAddComment(file, copy) != 0) failed = true;
     } else if (position == KW_VAR) {
-      fputs("Read Ascii Col Data: Ignoring the following line: \n", stderr);
-      fprintf(stderr, "   -->%s\n", line);
-      fputs("This is not implemented yet.. still to come.. sorry.\n", stderr);
+      report_text(file, "Read Ascii Col Data: Ignoring the following line: \n");
+      report_format(file, "   -->%s\n", line);
+      report_text(file, "This is not implemented yet.. still to come.. sorry.\n");
     } else {
-      fputs("Read Ascii Col Data: Bad keyword outside of header\n", stderr);
-      fprintf(stderr, "    I'm ignoring the command \"%s\".\n", line);
+      report_text(file, "Read Ascii Col Data: Bad keyword outside of header\n");
+      report_format(file, "    I'm ignoring the command \"%s\".\n", line);
     }
   }
 
   void create_variable(const char *name) {
-    fputs("Read Ascii Col Data: found variable not in header.\n", stderr);
-    fprintf(stderr, "Creating new variable: %s\n", name);
+    report_text(file, "Read Ascii Col Data: found variable not in header.\n");
+    report_format(file, "Creating new variable: %s\n", name);
     // Its buffer comes with its first point.
     if (!DataFileAddVariable(file, name, "nounits", -1.0, 1.0, NULL)) {
       failed = true;
@@ -153,8 +161,8 @@ struct ColumnReader {
     }
     int found = DataFileFindVariable(file, name);
     if (found < 0) {
-      fputs("Read Ascii Col Data: internal error.  ", stderr);
-      fputs("Unable to find newly created variable!\n", stderr);
+      report_text(file, "Read Ascii Col Data: internal error.  ");
+      report_text(file, "Unable to find newly created variable!\n");
       return;
     }
     select(found);
@@ -165,8 +173,8 @@ struct ColumnReader {
     while (*p == ' ' || *p == '\t') p++;
     int n = IdentifierLength(p);
     if (n == 0) {
-      fputs("Read Ascii Col Data: Ignoring garbage in line starting with ``$''\n", stderr);
-      fprintf(stderr, "Line ignored -->%s\n", line);
+      report_text(file, "Read Ascii Col Data: Ignoring garbage in line starting with ``$''\n");
+      report_format(file, "Line ignored -->%s\n", line);
       return;
     }
     char name[IDENTIFIER_MAX + 1];
@@ -180,10 +188,10 @@ struct ColumnReader {
         select(found);
         return;
       }
-      fputs("Read Ascii Col Data: Unrecognized variable not created. \n", stderr);
-      fprintf(stderr, "Variable ignored -->%s\n", line);
-      fputs("    ignored because there was further info data on line.\n", stderr);
-      fputs("    that could not be part of the variable name.\n", stderr);
+      report_text(file, "Read Ascii Col Data: Unrecognized variable not created. \n");
+      report_format(file, "Variable ignored -->%s\n", line);
+      report_text(file, "    ignored because there was further info data on line.\n");
+      report_text(file, "    that could not be part of the variable name.\n");
       return;
     }
     if (found >= 0) {
@@ -208,7 +216,7 @@ struct ColumnReader {
     }
     file->frames_read = frames;
     if (frames == 0) {
-      fputs("Read Ascii Column Data: warning! no data found\n", stderr);
+      report_text(file, "Read Ascii Column Data: warning! no data found\n");
       return;
     }
     // Every variable is filled to the frames read: that is the result,
@@ -218,15 +226,15 @@ struct ColumnReader {
       FileVariable *var = file->vars[i];
       int p = var->point_count;
       if (p == 0) {
-        fputs("Read Ascii Column Data:  ", stderr);
-        fprintf(stderr, "No points found in variable ``%s''.\n", var->name);
-        fputs("       Initializing all points to to 0.0\n", stderr);
+        report_text(file, "Read Ascii Column Data:  ");
+        report_format(file, "No points found in variable ``%s''.\n", var->name);
+        report_text(file, "       Initializing all points to to 0.0\n");
         if (DataFileReserveCleared(file, i, 0, (size_t)frames) != 0) return;
         var->point_count = frames;
       } else if (p < frames) {
-        fputs("Read Ascii Column Data:  ", stderr);
-        fprintf(stderr, "Not enough points found in variable ``%s''.\n", var->name);
-        fputs("       .  Extending final value.\n", stderr);
+        report_text(file, "Read Ascii Column Data:  ");
+        report_format(file, "Not enough points found in variable ``%s''.\n", var->name);
+        report_text(file, "       .  Extending final value.\n");
         if (DataFileReserve(file, i, (size_t)frames, (size_t)frames) != 0) return;
         float last = var->samples[p - 1];
         for (int k = p; k < frames; k++) var->samples[k] = last;
@@ -303,7 +311,7 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
         if (len < TOKEN_BUFFER - 1)
           token[len++] = (char)c;
         else
-          fputs("Read Ascii Col Data: Comment too long, truncating.\n", stderr);
+          report_text(file, "Read Ascii Col Data: Comment too long, truncating.\n");
       }
       if (c == EOF) break;  // a line cut off by the end of the file is dropped
       in_dollar_line = false;
@@ -318,14 +326,13 @@ void DataFileReadAsciiColumns(DataFile *file, FILE *stream) {
     } else if (len < TOKEN_BUFFER - 1) {
       token[len++] = (char)c;
     } else {
-      fputs("Read Ascii Col Data: number too big for buffer, truncating.\n", stderr);
-      fputs("      This probably signifies an error, I'll know in a sec.\n", stderr);
+      report_text(file, "Read Ascii Col Data: number too big for buffer, truncating.\n");
+      report_text(file, "      This probably signifies an error, I'll know in a sec.\n");
     }
   }
   if (ferror(stream)) {
-    fputs(in_dollar_line ? "Read Ascii Col Data: A read error has occured.\n"
-                         : "Read Ascii Data: A read error has occured.\n",
-          stderr);
+    report_text(file, in_dollar_line ? "Read Ascii Col Data: A read error has occured.\n"
+                                     : "Read Ascii Data: A read error has occured.\n");
   }
   // A number still being collected at the end of the file (no final line
   // end) is a sample like any other.

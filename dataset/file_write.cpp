@@ -10,6 +10,8 @@
 
 enum { WRITE_LINE_BUFFER = 1100 };
 
+const char *const datafile_layout_names[] = {"ascii-columns", "ascii-rows", "binary-columns", "binary-rows", NULL};
+
 namespace {
 
 // The shortest "%g" text that reads back as the same float.
@@ -88,7 +90,7 @@ void write_header(const DataFile *file, FILE *stream, int layout, bool scrambled
   }
   for (int i = 0; i < file->param_count; i++) {
     const FileParam *p = file->params[i];
-    w.line("$PARAM %s %s %s", p->name, FloatText(p->value).c_str(), p->units);
+    w.line("%s %s %s %s", p->is_const ? "$CONST" : "$PARAM", p->name, FloatText(p->value).c_str(), p->units);
   }
   for (int i = 0; i < file->comment_count; i++) w.line("$COMMENT %s", file->comments[i]);
   w.line("$END_HEADER");
@@ -150,30 +152,35 @@ void write_binary(const DataFile *file, FILE *stream, bool columns) {
   }
 }
 
+}  // namespace
+
 // What a layout cannot carry: column labels must be names the label
 // reader takes whole, and rows hold decimal numbers only.
-bool writable(const DataFile *file, int layout) {
+int DataFileWriteCheck(const DataFile *file, int layout, int *variable, int *frame) {
+  if (layout < DATAFILE_ASCII_COLUMNS || layout > DATAFILE_BINARY_ROWS) return DATAFILE_WRITE_BAD_LAYOUT;
   for (int i = 0; i < file->var_count; i++) {
     const FileVariable *v = file->vars[i];
-    if (!v->name[0] || strpbrk(v->name, " \t\r\n\v\f")) return false;
-    if (layout == DATAFILE_ASCII_COLUMNS && IdentifierLength(v->name) != (int)strlen(v->name)) return false;
+    *variable = i;
+    if (!v->name[0] || strpbrk(v->name, " \t\r\n\v\f")) return DATAFILE_WRITE_NOT_A_WORD;
+    if (layout == DATAFILE_ASCII_COLUMNS && IdentifierLength(v->name) != (int)strlen(v->name))
+      return DATAFILE_WRITE_NOT_A_LABEL;
     // Other programs that read these files take labels regardless of case:
     // two names that differ only in case would read back there as one.
-    if (layout == DATAFILE_ASCII_COLUMNS && HT_hashtable_lookup(file->var_index, v->key) != v) return false;
+    if (layout == DATAFILE_ASCII_COLUMNS && HT_hashtable_lookup(file->var_index, v->key) != v)
+      return DATAFILE_WRITE_CASE_TWIN;
     if (layout == DATAFILE_ASCII_ROWS && v->samples) {
       for (int f = 0; f < file->frames_read; f++) {
-        if (!isfinite(v->samples[f])) return false;
+        *frame = f;
+        if (!isfinite(v->samples[f])) return DATAFILE_WRITE_NOT_FINITE;
       }
     }
   }
-  return true;
+  return DATAFILE_WRITE_OK;
 }
 
-}  // namespace
-
 int DataFileWrite(const DataFile *file, FILE *stream, int layout, int scrambled) {
-  if (layout < DATAFILE_ASCII_COLUMNS || layout > DATAFILE_BINARY_ROWS) return -1;
-  if (!writable(file, layout)) return -1;
+  int variable, frame;
+  if (DataFileWriteCheck(file, layout, &variable, &frame) != DATAFILE_WRITE_OK) return -1;
   write_header(file, stream, layout, scrambled != 0);
   switch (layout) {
     case DATAFILE_ASCII_COLUMNS: write_ascii_columns(file, stream); break;

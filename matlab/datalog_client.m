@@ -11,9 +11,11 @@
 %     The variable names, one per row, in the server's order.
 %
 %  datalog_client('record', number, flag)
-%     Selects (FLAG nonzero) or deselects (FLAG 0) variable NUMBER
-%     (1-based) and sends the whole selection to the server. NUMBER and
-%     FLAG are truncated toward zero, so a FLAG of 0.5 deselects.
+%     Selects or deselects variable NUMBER (1-based) and sends the whole
+%     selection to the server. NUMBER is truncated toward zero. FLAG
+%     selects when its value truncated toward zero is not 0, that is when
+%     it is 1 or more, or -1 or less (Inf too); it deselects otherwise: 0,
+%     0.5, -0.5 and NaN all deselect.
 %
 %  [values, fresh] = datalog_client('get')
 %     Fetches the latest values, one per variable, as a column; variables
@@ -65,8 +67,11 @@
 %     'The time-out is a positive number of seconds, or Inf to wait for ever'
 %                                          timeout with anything else
 %
-%  Example
-%     datalog_client('connect', '127.0.0.1');
+%  Example, against a reference server on 127.0.0.7, whose port 5050 must
+%  be free (any loopback address 127.x.y.z will do):
+%     system([qon_tool_path('qon_datalog_server') ...
+%             ' --bind 127.0.0.7 --background --lifetime 600 knee:float']);
+%     datalog_client('connect', '127.0.0.7');
 %     names = datalog_client('get_vars');
 %     datalog_client('record', 1, 1);
 %     [v, fresh] = datalog_client('get');
@@ -76,4 +81,4 @@
 %  serves made-up variables or the streams of a dataset file; run
 %  qon_datalog_server --help for its options.
 %
-%  See also QON_READ_DATASET, QON_SENDPIPE, MEX_TIMER.
+%  See also QON_READ_DATASET, QON_SENDPIPE, MEX_TIMER, QON_TOOL_PATH.

@@ -21,9 +21,19 @@
 %   r = mex_timer('KillTimer')
 %       Stops every timer. Returns 1 if any timer was running, else 0.
 %
+%   n = mex_timer('Wait', seconds)
+%       Waits SECONDS (a real number of any numeric class; Inf waits until
+%       Ctrl-C) while every tick that falls due runs, in the order they
+%       fall due, and returns the number of ticks that ran. Without
+%       SECONDS, or with zero or a negative number, runs the ticks that
+%       are due and returns at once; with a SECONDS that is no number
+%       (NaN, a text, an empty or longer array) or more arguments, does
+%       nothing and returns 0. Ctrl-C ends the wait as it ends any
+%       statement. Inside a tick's own text, Wait waits without ticks.
+%
 %   The command may be given by its number instead of its name: 1
 %   SetTimer, 2 SetCallBack, 3 KillTimer (numbers are truncated, so 1.7
-%   acts as 1). Names are case sensitive. Every call prints
+%   acts as 1); Wait has no number. Names are case sensitive. Every call prints
 %   "Timer Command=<name>", with an empty name for anything else, and
 %   returns one double; unknown commands and wrong argument counts return
 %   0 and change nothing. No call raises an error.
@@ -35,19 +45,31 @@
 %   reported and do not stop its timer; a text may call mex_timer itself,
 %   for example to stop its own timer.
 %
-%   In Octave, ticks are delivered while Octave waits for input at its
-%   prompt (or at input and keyboard prompts), never while a statement,
-%   a pause or a script runs; a non-interactive Octave (--eval, a script,
-%   input from a pipe) never ticks. In MATLAB on Windows, ticks come from
-%   the Windows timers through MATLAB's event loop.
+%   Ticks run on the interpreter thread between statements, never in the
+%   middle of one. In Octave they come
+%     - while Octave waits for input at its prompt (or at input and
+%       keyboard prompts), at their period;
+%     - in mex_timer('Wait', seconds), at their period;
+%     - while pause sleeps and in drawnow, in scripts and in --eval runs
+%       too: Octave looks for them every 100 ms of a pause and once per
+%       drawnow, so a faster timer ticks at most that often there (the
+%       periods it missed are dropped, not made up in a burst).
+%   A busy statement or loop that neither pauses nor draws gets no tick
+%   until it ends. Texts run in the base workspace, wherever the tick is
+%   delivered from. A tick never runs inside another tick's text: a text
+%   that pauses, draws or waits holds the other timers' ticks until it
+%   ends. In MATLAB on Windows, ticks come from the Windows timers
+%   through MATLAB's event loop, and Wait hands them out too (Ctrl-C does
+%   not end it there).
 %
 %   Clearing the command (clear mex_timer) or leaving Octave stops every
 %   timer.
 %
 %   Example:
 %     n = 0;
-%     id = mex_timer('SetTimer', 500, 'n = n + 1;');
-%     % ... wait at the prompt, then:
+%     id = mex_timer('SetTimer', 100, 'n = n + 1;');
+%     mex_timer('Wait', 1);        % n is about 10 now
+%     pause(1);                    % up to 10 more
 %     mex_timer('KillTimer', id);
 %
 %   See also QON_READ_DATASET, QON_SENDPIPE, DATALOG_CLIENT.

@@ -1,27 +1,37 @@
 % QON_SENDPIPE  Stream data to acceptor programs over TCP send pipes.
 %
-%   qon_sendpipe(100, host, model, individual, names [, slot])
+%   Every action has a name and a number; both do the same, with the same
+%   arguments and results:
+%
+%   qon_sendpipe('open', host, model, individual, names [, slot])
+%   qon_sendpipe(100, ...)
 %       Opens a send pipe in SLOT (0 to 99, default 0) to the acceptor at
 %       HOST. HOST is 'name' (port 2050) or 'name,N' (port 2050 + N).
 %       NAMES is a character matrix with one variable name per row; the
 %       blanks that pad shorter rows are part of the names. The header
 %       announces MODEL, INDIVIDUAL and every variable with the value 0.
-%   qon_sendpipe(150, host, model, individual [, slot])
+%   qon_sendpipe('broadcast', host, model, individual [, slot])
+%   qon_sendpipe(150, ...)
 %       Opens a broadcast pipe with the one variable 't_broadcast'.
-%   qon_sendpipe(200, data, slot)
+%   qon_sendpipe('send', data, slot)
+%   qon_sendpipe(200, ...)
 %       Sets every variable of SLOT from the first column of the double
 %       matrix DATA (one row per variable) and sends one data packet
 %       (single precision). Then handles what the acceptor sent back.
-%   qon_sendpipe(250, slot, value)
+%   qon_sendpipe('value', slot, value)
+%   qon_sendpipe(250, ...)
 %       Sends VALUE as a named value on a slot with exactly one variable.
+%   qon_sendpipe('close' [, slot])
 %   qon_sendpipe(300 [, slot])
 %       Closes SLOT (default 0): the acceptor receives the close message.
 %       Every later open slot moves down one number: after closing slot 3,
 %       the pipe of slot 5 is in slot 4. Closing a free slot does nothing.
+%   [flag, name, argument] = qon_sendpipe('request')
 %   [flag, name, argument] = qon_sendpipe(400)
 %       Polls every pipe and hands out the oldest remote function request
 %       the acceptors sent: FLAG is 1 with its NAME and ARGUMENT, or 0 with
 %       two empty texts when none is queued. One request per call.
+%   flag = qon_sendpipe('isopen' [, slot])
 %   flag = qon_sendpipe(500 [, slot])
 %       FLAG is 1 when SLOT (default 0) has an open pipe, else 0.
 %   old = qon_sendpipe('timeout', seconds)
@@ -30,68 +40,80 @@
 %       positive number of SECONDS, or Inf to wait for ever. The default
 %       is 10. Setting it gives back the time-out it replaces.
 %
+%   Names are matched exactly (case matters: 'Open' is no action). A
+%   number is truncated toward zero, so 100.9 acts as 100.
+%
 %   Errors end the call with a message that starts with 'qon_sendpipe: ':
 %     'A desired action is required.'         no arguments
-%     'An unknown action was specified.'      an action not listed above
+%     'An unknown action was specified.'      a number not listed above
+%                                             (the call first prints
+%                                             "Action N", without a line
+%                                             end)
+%     'An unknown action was specified: 'NAME'. The actions are ...'
+%                                             a text that names no action
 %     'A destination host is required.', 'A model name is required.',
 %     'An individual name is required.', 'A list of variable names is
-%     required.'                              an argument of 100 or 150
-%                                             is missing or not text
+%     required.'                              an argument of 'open' or
+%                                             'broadcast' is missing or
+%                                             not text
 %     'The variable names must differ from each other.'
 %     'A slot number from 0 to 99 is required.'
-%     'A send pipe is already open.'          action 100 or 150 on a
+%     'A send pipe is already open.'          'open' or 'broadcast' on a
 %                                             slot in use
 %     'Unable to open sendpipe.'              no acceptor answers at HOST
-%     'No sendpipe is open.'                  action 200 or 250 on a
+%     'No sendpipe is open.'                  'send' or 'value' on a
 %                                             free slot
 %     'Incorrect data to send'                DATA missing, not a double
 %                                             matrix, or not one row per
-%                                             variable; 250 without both
-%                                             a slot and a value
+%                                             variable; 'value' without
+%                                             both a slot and a value
 %     'Error sending on pipe.'                the pipe was lost (below);
-%                                             250 on a slot with more
+%                                             'value' on a slot with more
 %                                             than one variable
-%     'Error polling on pipe.'                400: a pipe was lost
+%     'Error polling on pipe.'                'request': a pipe was lost
 %     'The time-out is a positive number of seconds, or Inf to wait for ever.'
 %
 %   Waits: no call waits on an acceptor for ever. Connecting, sending
 %   while the acceptor takes no bytes, and waiting for the rest of a
 %   message that has begun to arrive give up once the acceptor has been
 %   silent for the time-out; a wait that gives up loses the pipe, and the
-%   call fails as for a lost pipe ('Unable to open sendpipe.' for 100 and
-%   150, 'Error sending on pipe.' for 200 and 250, 'Error polling on
-%   pipe.' for 400). Actions 200 and 400 take in what the acceptor had
-%   sent when the call began; what keeps arriving waits for the next
-%   call, so an acceptor that never stops sending holds no call. Ctrl-C
-%   ends a wait at once: the pipe is lost the same way and Octave's
-%   interrupt ends the call.
+%   call fails as for a lost pipe ('Unable to open sendpipe.' for 'open'
+%   and 'broadcast', 'Error sending on pipe.' for 'send' and 'value',
+%   'Error polling on pipe.' for 'request'). 'send' and 'request' take in
+%   what the acceptor had sent when the call began; what keeps arriving
+%   waits for the next call, so an acceptor that never stops sending holds
+%   no call. Ctrl-C ends a wait at once: the pipe is lost the same way and
+%   Octave's interrupt ends the call.
 %
 %   A slot whose pipe was lost (a failed send, or the acceptor closed it)
-%   stays in use without a pipe:
-%   actions 200 and 250 then fail with 'Error sending on pipe.', action
-%   400 with 'Error polling on pipe.' on every call, and actions 100 and
-%   150 with 'A send pipe is already open.', until the slot is closed with
-%   action 300. A failed open leaves its slot free and does not renumber
-%   the other slots.
+%   stays in use without a pipe: 'send' and 'value' then fail with 'Error
+%   sending on pipe.', 'request' with 'Error polling on pipe.' on every
+%   call, and 'open' and 'broadcast' with 'A send pipe is already open.',
+%   until the slot is closed with 'close'. A failed open leaves its slot
+%   free and does not renumber the other slots.
 %
 %   Limits: slot numbers outside 0 to 99 are refused. Variable names
 %   longer than 127 characters are cut to 127; names that are equal (after
 %   cutting) are refused. Remote function request names and arguments
 %   longer than 1023 characters are cut to 1023. The queue of requests
 %   holds at most 64 MiB of them; requests that arrive while it is full
-%   are dropped (a line says so, once) until action 400 has taken some.
+%   are dropped (a line says so, once) until 'request' has taken some.
 %
-%   Example:
-%     qon_sendpipe(100, 'localhost,1', 'walker', 's01', ['knee'; 'heel']);
+%   Example, against the reference acceptor qon_acceptor (qon_tool_path
+%   gives its path; run it with --help for its options), here on any free
+%   port, which it writes to a file once it listens, and ending after one
+%   pipe. A sender reaches port P as '127.0.0.1,N' with N = P - 2050.
+%     file = [tempname() '.port'];
+%     system([qon_tool_path('qon_acceptor') ' --port 0 --port-file ' file ...
+%             ' --request-after "50:plot knee" --exit-after-pipes 1' ...
+%             ' --no-stdin > /dev/null &']);
+%     pause(0.5);                                  % until it listens
+%     host = sprintf('127.0.0.1,%d', str2double(fileread(file)) - 2050);
+%     qon_sendpipe('open', host, 'walker', 's01', ['knee'; 'heel']);
 %     for k = 1:100
-%       qon_sendpipe(200, [sin(k/10); cos(k/10)], 0);
+%       qon_sendpipe('send', [sin(k/10); cos(k/10)], 0);
 %     end
-%     [flag, name, arg] = qon_sendpipe(400);
-%     qon_sendpipe(300, 0);
-%
-%   The reference acceptor qon_acceptor (in the build's bin folder) listens
-%   on 127.0.0.1 port 2050 + N for 'localhost,N', prints what every sender
-%   sends, and can record the pipes and send requests back; run
-%   qon_acceptor --help for its options.
-%
-%   See also QON_READ_DATASET, DATALOG_CLIENT, MEX_TIMER.
+%     [flag, name, arg] = qon_sendpipe('request');  % 1, 'plot', 'knee'
+%     qon_sendpipe('close', 0);
+
+%   See also QON_READ_DATASET, DATALOG_CLIENT, MEX_TIMER, QON_TOOL_PATH.

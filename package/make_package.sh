@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make package: the Octave package, a source tarball for pkg install with
-# the sources of the four commands, their help files and the build.
+# the sources of the commands and of the reference tools, their help files,
+# the demo and the build.
 #   package/make_package.sh [OUT]    OUT defaults to build/package
 # Prints the path of the tarball.
 set -euo pipefail
@@ -9,15 +10,23 @@ out=${1:-$root/build/package}
 name=$(sed -n 's/^Name: *//p' "$root/package/DESCRIPTION")
 version=$(sed -n 's/^Version: *//p' "$root/package/DESCRIPTION")
 folders=(support dataset pipes datalog
-         commands/read_dataset commands/sendpipe commands/datalog_client commands/mex_timer)
+         commands/read_dataset commands/load commands/save commands/sendpipe commands/datalog_client
+         commands/mex_timer tools/options tools/qon_acceptor tools/qon_datalog_server tools/qon_dataset)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/qon_package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 top="$stage/$name-$version"
 mkdir -p "$top/inst" "$top/src"
-cp "$root/package/DESCRIPTION" "$root/package/INDEX" "$root/package/COPYING" "$top/"
+cp "$root/package/DESCRIPTION" "$root/package/INDEX" "$top/"
+cp "$root/LICENSE" "$top/COPYING"
 cp "$root"/matlab/*.m "$top/inst/"
+# help qon lists the toolbox, as help on the toolbox folder does.
+cp "$root/matlab/Contents.m" "$top/inst/qon.m"
+# The demo, with the recording it reads, runs from the installed package.
+cp "$root/examples/qon_demo.m" "$top/inst/"
+cp "$root/examples/walk.txt" "$top/inst/qon_demo_walk.txt"
 cp "$root/package/src/Makefile" "$top/src/"
+shopt -s nullglob
 for folder in "${folders[@]}"; do
   mkdir -p "$top/src/$folder"
   cp "$root/$folder"/*.cpp "$root/$folder"/*.h "$top/src/$folder/"

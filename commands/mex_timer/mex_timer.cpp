@@ -3,11 +3,20 @@
 //   mex_timer('SetCallBack', id, text)    -> id, or 0
 //   mex_timer('KillTimer', id)            -> 1 when stopped, or 0
 //   mex_timer('KillTimer')                -> 1 if any timer ran, else 0
+//   mex_timer('Wait', seconds)            -> ticks run while it waited
 #include <math.h>
 #include <string.h>
+#include <time.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "mex_host.h"
 #include "timer_table.h"
+#include "timer_wait.h"
+#if defined(QON_HOST_OCTAVE)
+#include "octave_interrupt.h"
+#endif
 
 static TimerTable timer_table;
 
@@ -34,6 +43,50 @@ static double read_number(const mxArray *array) {
   return mxGetScalar(array);
 }
 
+static int64_t clock_us(void *) {
+#ifdef _WIN32
+  return (int64_t)GetTickCount64() * 1000;
+#else
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+#endif
+}
+
+static void sleep_us(void *, int64_t us) {
+#ifdef _WIN32
+  Sleep((DWORD)((us + 999) / 1000));
+#else
+  struct timespec t = {(time_t)(us / 1000000), (long)(us % 1000000) * 1000};
+  nanosleep(&t, NULL);
+#endif
+}
+
+// Ctrl-C: Octave tells; elsewhere the wait runs its full time.
+static int interrupt_pending(void *) {
+#if defined(QON_HOST_OCTAVE)
+  return OctaveInterruptPending();
+#else
+  return 0;
+#endif
+}
+
+// mex_timer('Wait') runs the ticks that are due; mex_timer('Wait',
+// seconds) waits that long while they run. Ctrl-C ends the wait as it ends
+// any statement: the host's interrupt unwinds the call.
+static int32_t wait_with_ticks(int nrhs, double seconds) {
+  if (nrhs > 2 || (nrhs == 2 && isnan(seconds))) return 0;
+  if (nrhs < 2) seconds = 0;
+  TimerWaitHost host = {clock_us, sleep_us, interrupt_pending, NULL};
+  int32_t ticks = 0;
+  if (TimerWait(timer_table.service, seconds, &host, &ticks) == TIMER_WAIT_INTERRUPTED) {
+#if defined(QON_HOST_OCTAVE)
+    OctaveInterruptRaise();
+#endif
+  }
+  return ticks;
+}
+
 static int command_of(int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) return 0;
   if (mxGetClassID(prhs[0]) == mxCHAR_CLASS) {
@@ -43,7 +96,7 @@ static int command_of(int nrhs, const mxArray *prhs[]) {
   // A command number is read as before: the first element of a numeric or
   // logical array, truncated.
   if (mxIsEmpty(prhs[0]) || !(mxIsNumeric(prhs[0]) || mxIsLogical(prhs[0]))) return 0;
-  return timer_truncate(mxGetScalar(prhs[0]));
+  return command_number(timer_truncate(mxGetScalar(prhs[0])));
 }
 
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -59,7 +112,8 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   request.number = nrhs >= 2 ? read_number(prhs[1]) : NAN;
   MexText text(nrhs >= 3 ? text_array(prhs[2]) : NULL);
   request.text = text.get();
-  int32_t r = TimerTableRun(&timer_table, &request);
+  int32_t r = request.code == TIMER_WAIT ? wait_with_ticks(nrhs, request.number)
+                                          : TimerTableRun(&timer_table, &request);
 
   if (!plhs[0]) plhs[0] = mexScalar((double)r);
 }

@@ -5,7 +5,7 @@
 
 #include "timer_table.h"
 
-static const char *const command_names[] = {"", "SetTimer", "SetCallBack", "KillTimer"};
+static const char *const command_names[] = {"", "SetTimer", "SetCallBack", "KillTimer", "Wait"};
 enum { NAME_COUNT = sizeof command_names / sizeof command_names[0] };
 
 int command_code(const char *text) {
@@ -16,6 +16,12 @@ int command_code(const char *text) {
 
 const char *command_name(int code) {
   return code > 0 && code < NAME_COUNT ? command_names[code] : command_names[0];
+}
+
+// "Wait" came after the numbers: it has none, so that a number that always
+// did nothing still does nothing.
+int command_number(int32_t number) {
+  return number >= TIMER_SET_TIMER && number <= TIMER_KILL_TIMER ? number : 0;
 }
 
 int32_t timer_truncate(double value) {

@@ -9,7 +9,7 @@
 #include "timer_service.h"
 
 enum { TIMER_COUNT = 16 };
-enum { TIMER_SET_TIMER = 1, TIMER_SET_CALLBACK = 2, TIMER_KILL_TIMER = 3 };
+enum { TIMER_SET_TIMER = 1, TIMER_SET_CALLBACK = 2, TIMER_KILL_TIMER = 3, TIMER_WAIT = 4 };
 
 typedef struct TimerEntry {
   uint32_t timer_id;  // 0 marks a free entry
@@ -60,10 +60,13 @@ void on_timer(TimerTable *table, uint32_t id);
 // Index of the first entry whose id equals value, or -1.
 int find_timer(const TimerTable *table, uint32_t value);
 
-// Command names: 1 "SetTimer", 2 "SetCallBack", 3 "KillTimer"; every other
-// number has the empty name, and every other text the number 0.
+// Command names: 1 "SetTimer", 2 "SetCallBack", 3 "KillTimer", 4 "Wait";
+// every other code has the empty name, and every other text the code 0.
 int command_code(const char *text);
 const char *command_name(int code);
+// The code of a command given by number: 1 to 3 as themselves, every
+// other number (4 included: "Wait" is called by name only) 0.
+int command_number(int32_t number);
 
 // A host number as a command number, period or id: truncated toward zero,
 // held to the 32-bit range, and 0 for not-a-number.

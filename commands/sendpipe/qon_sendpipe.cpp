@@ -2,6 +2,7 @@
 // numbered slots, and hands out the remote function requests they send.
 #include <math.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "host_interrupt.h"
@@ -97,12 +98,6 @@ void poll_pipes(int nlhs, mxArray *plhs[]) {
   if (room > 2) plhs[2] = mxCreateString(handed ? request.argument : "");
 }
 
-bool is_timeout_action(const mxArray *action) {
-  if (!mxIsChar(action)) return false;
-  MexText text(action);
-  return text.ok() && strcmp(text.get(), "timeout") == 0;
-}
-
 // t = qon_sendpipe('timeout') reads the time-out; old =
 // qon_sendpipe('timeout', seconds) sets it and gives the one it replaces.
 void timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
@@ -116,10 +111,64 @@ void timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
   plhs[0] = mexScalar(old);
 }
 
-int action_of(double value) {
+// Every action has a name beside its number; the numbers stay what scripts
+// have always called. The time-out has a name only.
+enum { ACTION_TIMEOUT = -1, ACTION_UNKNOWN = INT_MIN };
+
+struct NamedAction {
+  const char *name;
+  int action;
+};
+
+const NamedAction named_actions[] = {
+    {"open", SENDPIPE_OPEN},   {"broadcast", SENDPIPE_OPEN_BROADCAST},
+    {"send", SENDPIPE_SEND},   {"value", SENDPIPE_SEND_VALUE},
+    {"close", SENDPIPE_CLOSE}, {"request", SENDPIPE_POLL},
+    {"isopen", SENDPIPE_QUERY}, {"timeout", ACTION_TIMEOUT},
+};
+
+int action_named(const char *name) {
+  for (const NamedAction &a : named_actions)
+    if (strcmp(name, a.name) == 0) return a.action;
+  return ACTION_UNKNOWN;
+}
+
+bool is_numbered(int action) {
+  for (const NamedAction &a : named_actions)
+    if (a.action > 0 && a.action == action) return true;
+  return false;
+}
+
+// A number names an action once truncated toward zero.
+int action_numbered(double value) {
   double t = trunc(value);
-  if (!(t >= INT_MIN && t <= INT_MAX)) return INT_MIN;
-  return (int)t;
+  if (!(t >= INT_MIN && t <= INT_MAX)) return ACTION_UNKNOWN;
+  return is_numbered((int)t) ? (int)t : ACTION_UNKNOWN;
+}
+
+// A text that names no action is refused, naming it and the actions there
+// are. Read as a number, it would be taken for the code of its first
+// character ('d' is 100, an open).
+void unknown_name(const char *name) {
+  char message[512];
+  int n = snprintf(message, sizeof message, "An unknown action was specified: '%.64s%s'. The actions are",
+                   name, strlen(name) > 64 ? "..." : "");
+  for (const NamedAction &a : named_actions)
+    n += snprintf(message + n, sizeof message - (size_t)n, " '%s',", a.name);
+  snprintf(message + n, sizeof message - (size_t)n, " or the numbers 100, 150, 200, 250, 300, 400, 500.");
+  raise_pending_interrupt();
+  mexErrMsgTxt(message);
+}
+
+// The action of the first argument: a name, or a number truncated toward
+// zero. Names are matched exactly, case included.
+int action_argument(const mxArray *arg) {
+  if (!mxIsChar(arg)) return action_numbered(mxGetScalar(arg));
+  MexText text(arg);
+  if (!text.ok()) fail(SENDPIPE_NO_MEMORY);
+  int action = action_named(text.get());
+  if (action == ACTION_UNKNOWN) unknown_name(text.get());
+  return action;
 }
 
 }  // namespace
@@ -130,12 +179,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   HostInterruptInstall(OctaveInterruptPending);
 #endif
   if (nrhs < 1) fail(SENDPIPE_NO_ACTION);
-  if (is_timeout_action(prhs[0])) {
-    timeout(nrhs, prhs, plhs);
-    return;
-  }
-  double value = mxGetScalar(prhs[0]);
-  switch (action_of(value)) {
+  switch (action_argument(prhs[0])) {
+    case ACTION_TIMEOUT:
+      timeout(nrhs, prhs, plhs);
+      break;
     case SENDPIPE_OPEN:
       open_pipe(nrhs, prhs);
       break;
@@ -158,7 +205,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
       plhs[0] = mexScalar((double)SendPipeQuery(slot_argument(nrhs, prhs, 1)));
       break;
     default:
-      mexPrintf("Action %g", value);
+      mexPrintf("Action %g", mxGetScalar(prhs[0]));
       fail(SENDPIPE_UNKNOWN_ACTION);
   }
 }

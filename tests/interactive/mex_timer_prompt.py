@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""mex_timer at an interactive Octave prompt.
+"""mex_timer at an interactive Octave prompt, and Ctrl-C during its waits.
 
-Octave runs on a pseudo-terminal, as when a user types at it, because its
-timers tick only while the prompt waits for input. Each check types
-statements, waits at the prompt without typing, and reads values back.
-The timing bounds are loose on purpose: they tell a timer that ticks at its
-period from one that does not tick, ticks at the wrong rate or never stops.
+Octave runs on a pseudo-terminal, as when a user types at it: ticks come
+while the prompt waits for input, and Ctrl-C is a key press. Each check
+types statements, waits at the prompt without typing, and reads values
+back. The timing bounds are loose on purpose: they tell a timer that ticks
+at its period from one that does not tick, ticks at the wrong rate or never
+stops, and a prompt that comes back after Ctrl-C from one that does not.
 
 usage: mex_timer_prompt.py OCTAVE TOOLBOX_DIR
 """
@@ -117,6 +118,47 @@ def a_text_may_clear_the_command(o):
     o.run("mex_timer('KillTimer', vid);")
 
 
+# Seconds within which the prompt must be back after Ctrl-C: a fraction of
+# a second on an idle machine, more on a loaded one.
+PROMPT_LIMIT = 5.0
+
+
+def ctrl_c_ends_waits_with_ticks(o):
+    """Ctrl-C ends mex_timer('Wait') and a pause while ticks run, also when
+    it lands inside a tick's own text; the prompt comes back without an
+    error, and the timers tick on at the prompt."""
+    o.run("w = 0; wid = mex_timer('SetTimer', 50, 'w = w + 1;');")
+    waits = [
+        # (statement, what it is)
+        ("mex_timer('Wait', 60);", "a Wait of 60 s"),
+        ("mex_timer('Wait', Inf);", "a Wait without end"),
+        ("pause(60);", "a pause of 60 s"),
+        ("for k = 1:1e6, mex_timer('Wait', 0.01); end", "a loop of short Waits"),
+    ]
+    for statement, what in waits:
+        o.run("w0 = w;")
+        mark = len(o.transcript)
+        took = o.interrupt(statement, after=1.0, limit=30)
+        check(took < PROMPT_LIMIT, "%s: the prompt came back %.2f s after Ctrl-C" % (what, took))
+        check(b"error:" not in o.transcript[mark:], "%s: Ctrl-C printed an error" % what)
+        check(o.value("w - w0") >= 5, "%s: %d ticks in a second" % (what, o.value("w - w0")))
+        check(o.value("1 + 1") == 2, "%s: the session does not answer" % what)
+
+    # Ctrl-C while a tick's text runs (a text that counts for 0.4 s).
+    o.run("mex_timer('KillTimer', wid); b = 0;"
+          " bid = mex_timer('SetTimer', 20, 'b = b + 1; t0 = tic; while toc(t0) < 0.4, end');")
+    for statement, what in [("mex_timer('Wait', 60);", "a Wait"), ("pause(60);", "a pause")]:
+        mark = len(o.transcript)
+        took = o.interrupt(statement, after=1.1, limit=30)
+        check(took < PROMPT_LIMIT, "%s in a busy tick: the prompt came back %.2f s after Ctrl-C" % (what, took))
+        check(b"error:" not in o.transcript[mark:], "%s in a busy tick: Ctrl-C printed an error" % what)
+        check(o.value("1 + 1") == 2, "%s in a busy tick: the session does not answer" % what)
+    o.run("mex_timer('KillTimer', bid); w = 0; wid = mex_timer('SetTimer', 50, 'w = w + 1;');")
+    o.wait(0.6)
+    check(o.value("w") >= 3, "after the interrupts the timer ticked %d times at the prompt" % o.value("w"))
+    o.run("mex_timer('KillTimer');")
+
+
 def exit_with_timers_running(o):
     o.run("mex_timer('SetTimer', 20, 'u = 1;'); mex_timer('SetTimer', 30, '');")
     o.wait(0.2)
@@ -136,6 +178,7 @@ CHECKS = [
     (ticks_fit_the_period, False),
     (table_rules_with_ticks, False),
     (clear_stops_every_timer, False),
+    (ctrl_c_ends_waits_with_ticks, False),
     (a_text_may_clear_the_command, False),
     (exit_with_timers_running, True),
     (a_text_may_exit, True),

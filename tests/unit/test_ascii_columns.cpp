@@ -348,3 +348,37 @@ TEST(IdentifierLength, CountsNameCharactersUpTo127) {
     EXPECT_EQ(c.length, IdentifierLength(c.text.c_str()));
   }
 }
+
+// A caller that takes the reader's messages gets every text, in order and
+// on the stream it was meant for, and nothing reaches the standard streams.
+TEST(AsciiColumnsReporter, TakesEveryMessageInOrder) {
+  const std::string text =
+      "$BEGIN_HEADER\n$COLUMN\n$N 3\n$VAR a\n$VAR b\n$VAR c\n$oops\n$END_HEADER\n"
+      "7\n$a\n1 2 3 4\n$b\n5\n$new\n9\n$ 1\n$VAR x\n";
+  struct Taken {
+    std::string out, err;
+  } taken;
+  DataFileReadOptions options;
+  options.reporter.report = [](void *user, int channel, const char *piece) {
+    Taken *t = (Taken *)user;
+    (channel == DATAFILE_STDOUT ? t->out : t->err) += piece;
+  };
+  options.reporter.user = &taken;
+  std::string copy = text;
+  FILE *stream = fmemopen(&copy[0], copy.size(), "r");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  DataFile *file = NULL;
+  EXPECT_EQ(DATAFILE_READ_OK, DataFileReadWith(stream, &options, &file, NULL));
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  fclose(stream);
+  DataFileDestroy(file);
+
+  std::string header(text, 0, text.find("$END_HEADER") + 12);
+  Columns plain({"a", "b", "c"}, 3, text.substr(header.size()));
+  EXPECT_EQ(plain.err, taken.err);
+  EXPECT_NE(std::string::npos, taken.out.find("Unknown keyword '$oops'"));
+  EXPECT_NE(std::string::npos, taken.err.find("Creating new variable: new"));
+  EXPECT_NE(std::string::npos, taken.err.find("extra points"));
+}

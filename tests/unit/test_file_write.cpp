@@ -47,6 +47,7 @@ FilePtr Record(bool finite_only) {
   DataFileAddVariable(f.get(), "force", "N", 0, 1000, Buffer({finite_only ? 7.0f : INFINITY, odd, -0.0f}));
   DataFileAddParam(f.get(), "mass", 72.5, "kg");
   DataFileAddParam(f.get(), "gain", 0.1, "");
+  DataFileAddParam(f.get(), "g", 9.81, "m/s2")->is_const = 1;
   DataFileAddComment(f.get(), Dup("first comment"));
   DataFileAddComment(f.get(), Dup(""));
   return f;
@@ -133,12 +134,14 @@ TEST_P(RoundTrip, ReadsBackTheSameRecord) {
     EXPECT_EQ(in->vars[v]->range_max, out->vars[v]->range_max);
     for (int k = 0; k < 3; k++) ExpectSameSample(in->vars[v]->samples[k], out->vars[v]->samples[k], binary);
   }
-  ASSERT_EQ(2, out->param_count);
-  EXPECT_STREQ("mass", out->params[0]->name);
-  EXPECT_EQ(72.5f, out->params[0]->value);
-  EXPECT_STREQ("kg", out->params[0]->units);
-  EXPECT_EQ(0.1f, out->params[1]->value);
-  EXPECT_STREQ("", out->params[1]->units);
+  ASSERT_EQ(3, out->param_count);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_STREQ(in->params[i]->name, out->params[i]->name);
+    EXPECT_EQ(in->params[i]->value, out->params[i]->value);
+    EXPECT_STREQ(in->params[i]->units, out->params[i]->units);
+    EXPECT_EQ(in->params[i]->is_const, out->params[i]->is_const) << in->params[i]->name;
+  }
+  EXPECT_EQ(c.scrambled, out->scrambled);
   ASSERT_EQ(2, out->comment_count);
   EXPECT_STREQ("first comment", out->comments[0]);
   EXPECT_STREQ("", out->comments[1]);
@@ -169,27 +172,38 @@ TEST(DataFileWrite, RefusesWhatALayoutCannotCarry) {
     const char *name;
     float sample;
     int layout;
-    int result;
+    int problem;
   } cases[] = {
-      {"hip-angle", 1, DATAFILE_ASCII_COLUMNS, -1},  // no label reads the whole name
-      {"hip-angle", 1, DATAFILE_ASCII_ROWS, 0},
-      {"2nd", 1, DATAFILE_ASCII_COLUMNS, -1},
-      {"a", INFINITY, DATAFILE_ASCII_ROWS, -1},  // rows hold decimal numbers only
-      {"a", NAN, DATAFILE_ASCII_ROWS, -1},
-      {"a", INFINITY, DATAFILE_ASCII_COLUMNS, 0},
-      {"a", NAN, DATAFILE_BINARY_ROWS, 0},
-      {"a", 1, 7, -1},
+      {"hip-angle", 1, DATAFILE_ASCII_COLUMNS, DATAFILE_WRITE_NOT_A_LABEL},  // no label reads the whole name
+      {"hip-angle", 1, DATAFILE_ASCII_ROWS, DATAFILE_WRITE_OK},
+      {"2nd", 1, DATAFILE_ASCII_COLUMNS, DATAFILE_WRITE_NOT_A_LABEL},
+      {"hip angle", 1, DATAFILE_BINARY_ROWS, DATAFILE_WRITE_NOT_A_WORD},
+      {"", 1, DATAFILE_BINARY_COLUMNS, DATAFILE_WRITE_NOT_A_WORD},
+      {"a", INFINITY, DATAFILE_ASCII_ROWS, DATAFILE_WRITE_NOT_FINITE},  // rows hold decimal numbers only
+      {"a", NAN, DATAFILE_ASCII_ROWS, DATAFILE_WRITE_NOT_FINITE},
+      {"a", INFINITY, DATAFILE_ASCII_COLUMNS, DATAFILE_WRITE_OK},
+      {"a", NAN, DATAFILE_BINARY_ROWS, DATAFILE_WRITE_OK},
+      {"a", 1, 7, DATAFILE_WRITE_BAD_LAYOUT},
   };
   for (const Case &c : cases) {
     FilePtr f(DataFileCreate());
-    f->frames_read = 1;
-    DataFileAddVariable(f.get(), c.name, "m", 0, 1, Buffer({c.sample}));
+    f->frames_read = 2;
+    DataFileAddVariable(f.get(), "ok", "m", 0, 1, Buffer({1, 2}));
+    DataFileAddVariable(f.get(), c.name, "m", 0, 1, Buffer({0, c.sample}));
+    int variable = -1, frame = -1;
+    EXPECT_EQ(c.problem, DataFileWriteCheck(f.get(), c.layout, &variable, &frame)) << c.name << " layout " << c.layout;
+    if (c.problem != DATAFILE_WRITE_OK && c.problem != DATAFILE_WRITE_BAD_LAYOUT) {
+      EXPECT_EQ(1, variable) << "the variable concerned";
+    }
+    if (c.problem == DATAFILE_WRITE_NOT_FINITE) {
+      EXPECT_EQ(1, frame);
+    }
     char *text = NULL;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    EXPECT_EQ(c.result, DataFileWrite(f.get(), out, c.layout, 0)) << c.name << " layout " << c.layout;
+    EXPECT_EQ(c.problem == DATAFILE_WRITE_OK ? 0 : -1, DataFileWrite(f.get(), out, c.layout, 0));
     fclose(out);
-    if (c.result != 0) {
+    if (c.problem != DATAFILE_WRITE_OK) {
       EXPECT_EQ(0u, size) << "nothing is written";
     }
     free(text);
@@ -206,6 +220,11 @@ TEST(DataFileWrite, ColumnLabelsMustDifferBeyondCase) {
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
     EXPECT_EQ(layout == DATAFILE_ASCII_COLUMNS ? -1 : 0, DataFileWrite(f.get(), out, layout, 0)) << layout;
+    int variable = -1, frame = -1;
+    if (layout == DATAFILE_ASCII_COLUMNS) {
+      EXPECT_EQ(DATAFILE_WRITE_CASE_TWIN, DataFileWriteCheck(f.get(), layout, &variable, &frame));
+      EXPECT_EQ(0, variable) << "the earlier of the two";
+    }
     fclose(out);
     free(text);
   }

@@ -93,6 +93,7 @@ TEST(Header, SixLineHeaderDescribesAsciiRows) {
   EXPECT_EQ(1, r.f->header_begun);
   EXPECT_EQ(0, r.f->is_binary);
   EXPECT_EQ(0, r.f->is_column);
+  EXPECT_EQ(0, r.f->scrambled);
   EXPECT_FLOAT_EQ(0.01f, r.f->dt);
   EXPECT_EQ(3, r.f->frames_declared);
   ASSERT_EQ(2, r.f->var_count);
@@ -136,21 +137,42 @@ TEST(Header, LastLayoutKeywordWins) {
   }
 }
 
-TEST(Header, FileWithoutBeginHeaderIsRefused) {
-  const char *texts[] = {
-      "",
-      "$DT 0.01\n$BEGIN_HEADER\n$END_HEADER\n",
-      "\n$BEGIN_HEADER\n$END_HEADER\n",
-      "$begin_header\n$END_HEADER\n",
-      "$BEGIN_HEADER\n$DT 0.01\n",  // no end
+// Why the reader refused a header, as a caller's reporter takes it; the
+// standard streams see nothing of it.
+static std::string RefusalOf(const std::string &text) {
+  std::string reason;
+  DataFileReadOptions options;
+  options.reporter.report = [](void *user, int channel, const char *piece) {
+    if (channel == DATAFILE_REFUSAL) *(std::string *)user += piece;
   };
-  for (const char *text : texts) {
-    SCOPED_TRACE(text);
-    Parsed p(text);
+  options.reporter.user = &reason;
+  MemFile m(text);
+  DataFile *file = NULL;
+  EXPECT_EQ(DATAFILE_READ_REFUSED, DataFileReadWith(m.get(), &options, &file, NULL));
+  EXPECT_EQ(nullptr, file);
+  return reason;
+}
+
+TEST(Header, FileWithoutBeginHeaderIsRefused) {
+  struct Case {
+    const char *text;
+    const char *reason;
+  } cases[] = {
+      {"", "the file is empty"},
+      {"$DT 0.01\n$BEGIN_HEADER\n$END_HEADER\n", "no $BEGIN_HEADER on its first line"},
+      {"\n$BEGIN_HEADER\n$END_HEADER\n", "no $BEGIN_HEADER on its first line"},
+      {"$begin_header\n$END_HEADER\n", "no $BEGIN_HEADER on its first line"},
+      {"$BEGIN_HEADER\n$DT 0.01\n", "the header does not end: no $END_HEADER before the end of the file"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Parsed p(c.text);
     EXPECT_EQ(0, p.result);
     EXPECT_EQ(1, p.f->end_reached);
-    Read r(text);
+    Read r(c.text);
     EXPECT_EQ(nullptr, r.f);
+    EXPECT_EQ("", r.out + r.err);
+    EXPECT_EQ(c.reason, RefusalOf(c.text));
   }
 }
 
@@ -269,6 +291,7 @@ TEST(Header, StartLineMustBeFollowedByBeginHeader) {
   EXPECT_EQ(1, bad.f->end_reached);
   EXPECT_FLOAT_EQ(0.008f, bad.f->dt);
   EXPECT_EQ("$END_HEADER\n", bad.rest);
+  EXPECT_EQ("no $BEGIN_HEADER on the line after $START", RefusalOf("$BEGIN_HEADER\n$START\n$DT 0.5\n$END_HEADER\n"));
 }
 
 TEST(Header, CarriageReturnLineEndsReadLikeNewlines) {
@@ -350,11 +373,13 @@ TEST(Header, ParamAndConstForms) {
     const char *name;
     float value;
     const char *units;
-  } expect[] = {{"mass", 70.5f, "kg"}, {"g", 9.81f, ""}, {"leg", 0, ""}, {"arm", 0, ""}, {"k", 2, "N/m"}};
+    int is_const;
+  } expect[] = {{"mass", 70.5f, "kg", 0}, {"g", 9.81f, "", 1}, {"leg", 0, "", 0}, {"arm", 0, "", 0}, {"k", 2, "N/m", 1}};
   for (int i = 0; i < 5; i++) {
     EXPECT_STREQ(expect[i].name, p.f->params[i]->name);
     EXPECT_FLOAT_EQ(expect[i].value, p.f->params[i]->value);
     EXPECT_STREQ(expect[i].units, p.f->params[i]->units);
+    EXPECT_EQ(expect[i].is_const, p.f->params[i]->is_const) << expect[i].name;
   }
 }
 
@@ -418,6 +443,7 @@ TEST(ScrambledHeader, WholeScrambledHeaderReadsLikeThePlainOne) {
     Read r(text + data);
     ASSERT_NE(nullptr, r.f);
     EXPECT_EQ(": Unknown keyword '$BOGUS' in data file\n", r.out);
+    EXPECT_EQ(1, r.f->scrambled);
     EXPECT_EQ(1, r.f->is_column);
     EXPECT_FLOAT_EQ(0.01f, r.f->dt);
     EXPECT_STREQ("big walker", r.f->model);

@@ -85,13 +85,21 @@ TEST(TimerCommand, NamesAndNumbers) {
   const struct {
     const char *text;
     int code;
-  } texts[] = {{"SetTimer", 1},  {"SetCallBack", 2}, {"KillTimer", 3}, {"", 0},
-               {"settimer", 0},  {"SetTimer ", 0},   {"KillTimers", 0}, {"Kill", 0}};
+  } texts[] = {{"SetTimer", 1},  {"SetCallBack", 2}, {"KillTimer", 3}, {"Wait", 4},
+               {"", 0},          {"settimer", 0},    {"SetTimer ", 0}, {"KillTimers", 0},
+               {"Kill", 0},      {"wait", 0}};
   for (const auto &t : texts) EXPECT_EQ(command_code(t.text), t.code) << t.text;
   EXPECT_STREQ(command_name(1), "SetTimer");
   EXPECT_STREQ(command_name(2), "SetCallBack");
   EXPECT_STREQ(command_name(3), "KillTimer");
-  for (int code : {0, -1, 4, 1000}) EXPECT_STREQ(command_name(code), "") << code;
+  EXPECT_STREQ(command_name(4), "Wait");
+  for (int code : {0, -1, 5, 1000}) EXPECT_STREQ(command_name(code), "") << code;
+  // Only the three first commands have numbers.
+  const struct {
+    int32_t number;
+    int code;
+  } numbers[] = {{1, 1}, {2, 2}, {3, 3}, {4, 0}, {0, 0}, {-1, 0}, {5, 0}, {INT32_MAX, 0}};
+  for (const auto &n : numbers) EXPECT_EQ(command_number(n.number), n.code) << n.number;
 }
 
 TEST(TimerCommand, NumbersTruncateTowardZeroWithinRange) {

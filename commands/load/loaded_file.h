@@ -1,0 +1,30 @@
+#pragma once
+// One dataset file as the load command reads it: the record, or why there
+// is none, and the reader's messages, collected.
+#include <stddef.h>
+
+#include "datafile.h"
+#include "repair_log.h"
+
+enum {
+  LOADED_OK = 0,
+  LOADED_CANNOT_OPEN = 1,  // reason: the system's, or why the path is no file to read
+  LOADED_REFUSED = 2,      // reason: the reader's
+  LOADED_NO_MEMORY = 3,    // needed: the size that could not be had
+  LOADED_NOT_READ = 4      // left unread: an earlier file failed, or the user interrupted
+};
+enum { LOADED_REASON_SIZE = 256 };
+
+typedef struct LoadedFile {
+  int result;
+  DataFile *file;  // owned; none unless LOADED_OK
+  RepairLog repairs;
+  char reason[LOADED_REASON_SIZE];
+  size_t needed;
+} LoadedFile;
+
+void LoadedFileInit(LoadedFile *loaded);
+// Reads the file at path; nothing reaches the standard streams (the
+// module's logger, too, is silenced from the first call on).
+void LoadedFileRead(LoadedFile *loaded, const char *path);
+void LoadedFileRelease(LoadedFile *loaded);

@@ -1,0 +1,13 @@
+#pragma once
+// A double matrix that Octave takes over as it stands. Octave copies the
+// elements of a matrix made with mxCreate... when a struct that holds it
+// is returned, but not those of a matrix that already is one of its own
+// values; for a large recording that copy costs about as much as reading
+// a binary file.
+#include <stddef.h>
+
+// A new rows x columns matrix whose elements (column by column, not
+// cleared) are at *data: an mxArray of the host's own that no call owns.
+// Hand it to mexCallMATLAB as an input, then destroy it.
+void *OctaveValuesCreate(size_t rows, size_t columns, double **data);
+void OctaveValuesDestroy(void *matrix);

@@ -1,0 +1,11 @@
+#pragma once
+// Writing a record to a path so that the file there is either the whole
+// new one or, when anything fails, the one that was there before: the
+// record goes to a temporary file beside it, which then takes its place.
+#include <stddef.h>
+
+#include "datafile.h"
+
+// SAVE_OK (save_record.h), or SAVE_WRITE_FAILED with the system's reason
+// in `why`; the temporary file is removed then.
+int SaveFileWrite(const char *path, const DataFile *file, int layout, int scrambled, char *why, size_t size);

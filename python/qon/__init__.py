@@ -1,0 +1,34 @@
+"""qon: recordings, send pipes and the data-log client in Python.
+
+The package binds the same libraries as the Octave and MATLAB commands:
+
+- SendPipe streams values to an acceptor over a send pipe (as qon_sendpipe)
+  and hands out the remote function requests the acceptor sends back;
+- DataLogClient lists, records and fetches the variables of a data-log
+  server (as datalog_client);
+- set_timeout and timeout give the bound of every wait on a peer.
+
+Every wait on a peer releases the GIL, gives up after the time-out and ends
+with KeyboardInterrupt when Ctrl-C is pressed. The libraries' messages go
+to the logger "qon" of the logging module.
+"""
+
+from ._qon import DataLogError, PipeError
+from ._timeout import set_timeout, timeout
+from ._send_pipe import SendPipe
+from ._datalog import DataLogClient, DataLogVariable
+
+# Shown as qon.SendPipe, not as the module that defines it.
+for _public in (SendPipe, DataLogClient, DataLogVariable):
+    _public.__module__ = __name__
+del _public
+
+__all__ = [
+    "DataLogClient",
+    "DataLogError",
+    "DataLogVariable",
+    "PipeError",
+    "SendPipe",
+    "set_timeout",
+    "timeout",
+]

@@ -1,0 +1,94 @@
+"""Builds the package qon from the project's own sources.
+
+    pip install --no-build-isolation ./python
+
+takes setuptools and pybind11 from the machine (Debian: python3-setuptools,
+python3-pybind11) and needs no download. The compiled core links the same
+libraries as the Octave commands; their source lists come from the
+libraries' CMakeLists.txt, so that both builds compile the same files.
+"""
+
+import os
+import re
+import sys
+
+from setuptools import setup
+
+try:
+    from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+except ImportError:
+    sys.exit("qon: building needs pybind11 (Debian: python3-pybind11; then pip install "
+             "--no-build-isolation ./python)")
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+# Folder, library target: what the core links, in dependency order.
+LIBRARIES = [
+    ("support", "qonsupport"),
+    ("dataset", "qondataset"),
+    ("pipes", "qonpipes"),
+    ("datalog", "qondatalog"),
+    ("commands/datalog_client", "datalog_client_logic"),
+]
+
+
+def library_sources(folder, target):
+    path = os.path.join(ROOT, folder, "CMakeLists.txt")
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        sys.exit("qon: %s is missing: build from a checkout of the whole project" % path)
+    found = re.search(r"add_library\(\s*%s\s+STATIC\s+([^)]*)\)" % re.escape(target), text)
+    if not found:
+        sys.exit("qon: %s does not list the sources of %s" % (path, target))
+    return [os.path.join(ROOT, folder, name) for name in found.group(1).split()]
+
+
+def core_sources():
+    sources = []
+    for folder, target in LIBRARIES:
+        sources += library_sources(folder, target)
+    src = os.path.join(HERE, "src")
+    sources += sorted(os.path.join(src, n) for n in os.listdir(src) if n.endswith(".cpp"))
+    return sources
+
+
+def version():
+    try:
+        with open(os.path.join(ROOT, "package", "DESCRIPTION")) as f:
+            found = re.search(r"^Version:\s*(\S+)", f.read(), re.M)
+            if found:
+                return found.group(1)
+    except OSError:
+        pass
+    return "1.0.0"
+
+
+ParallelCompile("QON_BUILD_JOBS", default=4).install()
+
+core = Pybind11Extension(
+    "qon._qon",
+    core_sources(),
+    include_dirs=[os.path.join(ROOT, folder) for folder, _ in LIBRARIES] + [os.path.join(HERE, "src")],
+    cxx_std=17,
+    # The libraries' symbols stay inside the module.
+    extra_link_args=["-Wl,--exclude-libs,ALL", "-pthread"],
+)
+
+with open(os.path.join(HERE, "README.md")) as f:
+    long_description = f.read()
+
+setup(
+    name="qon",
+    version=version(),
+    description="Recordings, send pipes and the data-log client of the qon toolbox, for Python",
+    long_description=long_description,
+    long_description_content_type="text/markdown",
+    packages=["qon"],
+    ext_modules=[core],
+    python_requires=">=3.8",
+    install_requires=["numpy"],
+    zip_safe=False,
+)
