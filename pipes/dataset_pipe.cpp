@@ -5,11 +5,12 @@
 #include "peer_wait.h"
 
 // A data packet's drain asks the socket for replies only when no read has
-// asked it for this long. Asking costs a system call, about as much as the
-// send itself, and an acceptor that reads in batches answers nothing
-// between two of its batches; a sender slower than one packet per interval
-// is asked at every packet, as before. A poll of the pipe always asks, so
-// that every request that has arrived by then is handed over in order.
+// asked it for this long: asking is a system call (about a microsecond, a
+// tenth of a whole data packet's call), and an acceptor that reads in
+// batches sends nothing between two of them. A sender slower than one
+// packet per interval is asked at every packet. A poll of the pipe always
+// asks, so that every request that has arrived by then is handed over in
+// order.
 enum { REPLY_CHECK_US = 250 };
 
 static void free_tables(Dataset *dataset) {
