@@ -12,7 +12,7 @@
 #   TIMER_SECONDS=5                                    mex_timer (each side)
 # The reader's peers run in Debian's R and Python (PYTHON=/usr/bin/python3,
 # RSCRIPT=Rscript: a python3 earlier on PATH may lack pandas); the reader's
-# one-thread figures set READER_THREADS_VAR (QON_THREADS) to 1.
+# one-thread figures set READER_THREADS_VAR (QON_READER_THREADS) to 1.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -42,7 +42,7 @@ frames=${FRAMES:-200000}
 vars=${VARS:-20}
 python=${PYTHON:-/usr/bin/python3}
 rscript=${RSCRIPT:-Rscript}
-threads_var=${READER_THREADS_VAR:-QON_THREADS}
+threads_var=${READER_THREADS_VAR:-QON_READER_THREADS}
 bench_octave "read_dataset_bench('$build/bench', '$work', $frames, $vars, $repeats, ${GROWTH_REPEATS:-3}, '$python', '$rscript', '$threads_var')" | keep || status=1
 bench_octave "read_dataset_memory('$work/ascii_rows_16x.txt', $((16 * frames)), $vars, 'ascii rows')" | keep || status=1
 bench_octave "read_dataset_memory('$work/binary_columns_16x.dat', $((16 * frames)), $vars, 'binary columns')" | keep || status=1
