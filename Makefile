@@ -51,10 +51,13 @@ fuzz:
 demo: build
 	@./examples/demo.sh $(BUILD)
 
-# The peers' Octave packages come only with the benchmarks; without them
-# each benchmark still runs its own side.
+# The peers' packages come only with the benchmarks; without them each
+# benchmark still runs its own side. The build is configured again after
+# them, so that it finds fast_float for the reader's floor.
 bench: build
-	@./cmake/bootstrap.sh --bench || echo "bench: the peers' Octave packages could not be installed"
+	@./cmake/bootstrap.sh --bench || echo "bench: the peers' packages could not be installed"
+	@cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@./bench/run.sh $(BUILD)
 
 # The Octave package: a source tarball for pkg install, in $(BUILD)/package.

@@ -3,7 +3,7 @@ function bench_line (label, a, b, ratio, goal, met)
   % ratio of the medians, the goal and whether it is met. A and B are
   % structs with fields name, samples and unit. The lines that start with
   % "fig" are the results that bench/run.sh keeps.
-  printf ("%-56s %s  %s  ratio %6.2f  goal %-10s %s\n", label, side (a), side (b), ratio, goal,
+  printf ("%-60s %s  %s  ratio %6.2f  goal %-10s %s\n", label, side (a), side (b), ratio, goal,
           ifelse_text (met, "met", "NOT MET"));
 end
 

@@ -18,7 +18,7 @@ function reader_profile (folder, frames, runs, what)
       fprintf (fid, "$BEGIN_HEADER\n$DT 0.01\n$N %d\n%s$END_HEADER\n", frames, names);
       fclose (fid);
     case "ratios"
-      [dl, sdl] = timed (@() dlmread (fullfile (folder, "plain.txt"), " "), runs);
+      [dl, sdl] = timed (@() dlmread (fullfile (folder, "plain.txt")), runs);
       [fr, sfr] = timed (@() raw (fullfile (folder, "raw.f32"), frames, vars), runs);
       printf ("%-16s %s\n%-16s %s\n", "dlmread", sdl, "fread", sfr);
       layouts = {"rows.txt", dl; "columns.txt", dl; "bincols.dat", fr; "binrows.dat", fr};

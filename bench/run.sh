@@ -10,6 +10,9 @@
 #   PIPE_FRAMES=100000 PIPE_VARS=10 PEER_FRAMES=10000  qon_sendpipe
 #   GETS=10000 GET_VARS=100 PEER_GETS=300 GET_ROUNDS=9 datalog_client
 #   TIMER_SECONDS=5                                    mex_timer (each side)
+# The reader's peers run in Debian's R and Python (PYTHON=/usr/bin/python3,
+# RSCRIPT=Rscript: a python3 earlier on PATH may lack pandas); the reader's
+# one-thread figures set READER_THREADS_VAR (QON_READER_THREADS) to 1.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -34,11 +37,15 @@ bench_octave() {
 
 keep() { tee -a "$log"; }
 
-echo "== qon_read_dataset against dlmread and fread; growth"
+echo "== qon_read_dataset against data.table, pandas, numpy, Octave's readers and the floors; growth"
 frames=${FRAMES:-200000}
 vars=${VARS:-20}
-bench_octave "read_dataset_bench('$build/bench/qon_bench_files', '$work', $frames, $vars, $repeats, ${GROWTH_REPEATS:-3})" | keep || status=1
-bench_octave "read_dataset_memory('$work/binary_columns_16x.dat', $((16 * frames)), $vars)" | keep || status=1
+python=${PYTHON:-/usr/bin/python3}
+rscript=${RSCRIPT:-Rscript}
+threads_var=${READER_THREADS_VAR:-QON_READER_THREADS}
+bench_octave "read_dataset_bench('$build/bench', '$work', $frames, $vars, $repeats, ${GROWTH_REPEATS:-3}, '$python', '$rscript', '$threads_var')" | keep || status=1
+bench_octave "read_dataset_memory('$work/ascii_rows_16x.txt', $((16 * frames)), $vars, 'ascii rows')" | keep || status=1
+bench_octave "read_dataset_memory('$work/binary_columns_16x.dat', $((16 * frames)), $vars, 'binary columns')" | keep || status=1
 # The reader tells of each of the 100,000 variables without data on the
 # error stream: those lines are no figures.
 bench_octave "read_dataset_header('$work', $repeats)" 2>/dev/null | keep || status=1
@@ -48,7 +55,7 @@ echo "== qon_load: many files at once, and against qon_read_dataset"
 bench_octave "load_bench('$build/bench/qon_bench_files', '$work', ${LOAD_FRAMES:-100000}, $vars, ${LOAD_FILES:-20}, $repeats)" | keep || status=1
 
 echo
-echo "== qon_sendpipe against an empty MEX call, sockets and instrument-control"
+echo "== qon_sendpipe against a C++ send and an empty MEX call, sockets and instrument-control"
 bench_octave "sendpipe_bench('$build/bin', ${PIPE_FRAMES:-100000}, ${PIPE_VARS:-10}, ${PEER_FRAMES:-10000}, $repeats)" | keep || status=1
 
 echo

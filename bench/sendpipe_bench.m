@@ -1,25 +1,31 @@
 function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   % Figure 4: the time per call of qon_sendpipe action 200 (VARS values,
   % one data packet each) streaming FRAMES frames to qon_acceptor from one
-  % Octave loop, against (a) the floor, an empty MEX module called with the
-  % same arguments in the same loop, and (b) the same 46-byte frames sent
-  % from Octave code with the sockets package's send and with
+  % Octave loop, against (a) the floor: a plain C++ loop that sends the
+  % same frames, one send each (qon_bench_send_floor), plus an empty MEX
+  % module called with the same arguments in the same loop, which is what
+  % the host costs per call; and (b) the same 46-byte frames sent from
+  % Octave code with the sockets package's send and with
   % instrument-control's tcpclient write (PEER_FRAMES frames each: they
   % are slow). The sides take turns in every round. After each stream the
   % acceptor's recording must hold every frame, so that a fast but lossy
   % sender cannot win. The acceptor takes frames in batches (--batch-us),
   % as a program that reads once per display refresh does; an extra line
   % gives qon_sendpipe against an acceptor that waits in poll for every
-  % frame, which each send then pays to wake.
+  % frame, which each send then pays to wake, and one for the pipe
+  % library's send and drain from a C++ loop (qon_bench_send_loop), which
+  % tells the library's cost from the host's.
   rand ("seed", 11);
   x = rand (vars, frames) * 100 - 50;
   names = char (arrayfun (@(k) sprintf ("v%02d", k), 1:vars, "uniformoutput", false));
   peers = {"sockets", "instrument-control"};
   have = cellfun (@bench_have_package, peers);
   batch = 1000;
-  us = NaN (repeats, 5);
+  us = NaN (repeats, 7);
   for r = 1:repeats
     us(r, 1) = empty_calls (x);
+    us(r, 6) = tool_calls (bin, "qon_bench_send_floor", x, batch);
+    us(r, 7) = tool_calls (bin, "qon_bench_send_loop", x, batch);
     us(r, 2) = qon_calls (bin, names, x, batch);
     if (have(1))
       us(r, 3) = peer_calls (bin, names, x(:, 1:peer_frames), @sockets_peer, batch);
@@ -32,7 +38,12 @@ function sendpipe_bench (bin, frames, vars, peer_frames, repeats)
   printf ("%d frames x %d variables (peers %d frames), %d rounds; time per call\n", frames, vars, peer_frames, repeats);
   s = @(name, k) struct ("name", name, "samples", us(:, k), "unit", "us");
   m = median (us, 1);
-  bench_line ("fig 4  qon_sendpipe 200, time / empty MEX call", s ("qon", 2), s ("empty", 1), m(2) / m(1), "<= 3", m(2) / m(1) <= 3);
+  base = struct ("name", "floor+empty", "samples", us(:, 6) + us(:, 1), "unit", "us");
+  ratio = m(2) / median (us(:, 6) + us(:, 1));
+  bench_line ("fig 4  qon_sendpipe 200 / (C++ send + empty MEX call)", s ("qon", 2), base, ratio, "<= 2", ratio <= 2);
+  bench_line ("extra  qon_sendpipe 200, time / empty MEX call", s ("qon", 2), s ("empty", 1), m(2) / m(1), "-", true);
+  bench_line ("extra  C++ send floor, time / empty MEX call", s ("floor", 6), s ("empty", 1), m(6) / m(1), "-", true);
+  bench_line ("extra  send pipe library without Octave, time / floor", s ("library", 7), s ("floor", 6), m(7) / m(6), "-", true);
   for k = 1:2
     if (have(k))
       label = sprintf ("fig 4  qon_sendpipe 200, speed-up over %s", {"sockets send", "tcpclient write"}{k});
@@ -51,6 +62,22 @@ function t = empty_calls (x)
     qon_bench_empty (200, x(:, k), 0);
   end
   t = toc () / columns (x) * 1e6;
+end
+
+function t = tool_calls (bin, tool, x, batch)
+  % A C++ sender of the same frames, which reads them from a file.
+  acc = start_acceptor (bin, batch);
+  values = fullfile (acc.dir, "values.f64");
+  fid = fopen (values, "wb");
+  fwrite (fid, x, "double");
+  fclose (fid);
+  [status, out] = system (sprintf ("'%s' %d '%s' %d %d", fullfile (bin, "..", "bench", tool), ...
+                                   acc.port, values, rows (x), columns (x)));
+  if (status != 0)
+    error ("%s failed: %s", tool, out);
+  end
+  t = str2double (out);
+  check_recording (acc, x);
 end
 
 function t = qon_calls (bin, names, x, batch)

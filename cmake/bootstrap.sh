@@ -2,8 +2,10 @@
 # Installs the Debian packages that building and testing need, only when
 # some are missing. Quiet and quick when everything is already there.
 #   cmake/bootstrap.sh [--bench | --fuzz]
-# --bench also installs the Octave packages that the benchmarks compare
-# against (TCP from Octave code); make test never asks for them.
+# --bench also installs the peers that the benchmarks compare against: the
+# Octave packages for TCP from Octave code, R with data.table, Python's
+# pandas and numpy, and fast_float for the reader's floor; make test never
+# asks for them.
 # --fuzz also installs clang and its sanitizer and libFuzzer runtimes, for
 # make fuzz only.
 set -euo pipefail
@@ -19,6 +21,7 @@ packages+=(time)
 packages+=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-setuptools python3-pip)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(octave-sockets octave-instrument-control)
+  packages+=(r-base-core r-cran-data.table python3-pandas libfast-float-dev)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
@@ -40,4 +43,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ! $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+  # A benchmark peer that cannot be had leaves the others: the benchmark
+  # says which one is missing.
+  [ "${1:-}" = "--bench" ] || exit 1
+  for p in "${missing[@]}"; do
+    $sudo apt-get install -y -qq --no-install-recommends "$p" >/dev/null ||
+      echo "bootstrap: $p could not be installed"
+  done
+fi

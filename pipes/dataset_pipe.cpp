@@ -2,6 +2,16 @@
 #include <stdlib.h>
 
 #include "dataset_pipe.h"
+#include "peer_wait.h"
+
+// A data packet's drain asks the socket for replies only when no read has
+// asked it for this long: asking is a system call (about a microsecond, a
+// tenth of a whole data packet's call), and an acceptor that reads in
+// batches sends nothing between two of them. A sender slower than one
+// packet per interval is asked at every packet. A poll of the pipe always
+// asks, so that every request that has arrived by then is handed over in
+// order.
+enum { REPLY_CHECK_US = 250 };
 
 static void free_tables(Dataset *dataset) {
   free(dataset->out_names);
@@ -160,9 +170,18 @@ static int drain(Dataset *dataset) {
   }
 }
 
+// A failed send is reported by the drain's first poll, which takes the
+// pipe down.
+static int reply_check_due(const Pipe *pipe) {
+  if ((pipe->flags & PIPE_FAILED) || pipe->socket < 0 || !pipe->net) return 1;
+  int64_t asked = pipe->net->queried_us;
+  return asked == 0 || PeerWaitNowUs() - asked >= REPLY_CHECK_US;
+}
+
 int DatasetSendFrame(Dataset *dataset) {
   if (!dataset->pipe) return -1;
   PipeSendData(dataset->pipe, dataset->out_values);
+  if (!reply_check_due(dataset->pipe)) return 0;
   return drain(dataset);
 }
 

@@ -86,6 +86,7 @@ static int take_arrived(NetBuf *nb, int socket) {
   int ready = ready_bytes(socket);
   nb->arrived = nb->received + ready;
   nb->query_due = 0;
+  nb->queried_us = PeerWaitNowUs();
   if (ready > 0 && fill_ring(nb, socket, ready) < 0) return -1;
   return ready;
 }

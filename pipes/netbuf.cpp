@@ -15,6 +15,7 @@ NetBuf *createNetBuf(void) {
   netbuf->handed = 0;
   netbuf->arrived = 0;
   netbuf->query_due = 0;
+  netbuf->queried_us = 0;
   netbuf->text = (char *)malloc(NET_TEXT_SIZE);
   if (!netbuf->text) {
     printf("\n ERROR: createNetBuf(), couldn't allocate buffer memory\n");

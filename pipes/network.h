@@ -32,6 +32,7 @@ typedef struct NetBuf {
   int64_t handed;
   int64_t arrived;
   int query_due;   // 1: the next read asks the socket, even with a whole frame in the ring
+  int64_t queried_us;  // when a read last asked the socket (PeerWaitNowUs); 0: never
   char *text;      // NET_TEXT_SIZE bytes, owned
   unsigned char ring[NET_RING_SIZE];
 } NetBuf;

@@ -73,13 +73,14 @@ bool wait_for_workers(Batch *b) {
   bool interrupted = false;
   pthread_mutex_lock(&b->lock);
   while (b->done < b->count) {
-    struct timespec until;
-    slice_deadline(&until);
-    pthread_cond_timedwait(&b->done_changed, &b->lock, &until);
+    // An interrupt already pending stops the batch before a slice passes.
     if (!interrupted && HostInterruptPending()) {
       interrupted = true;
       b->stop_after = -1;
     }
+    struct timespec until;
+    slice_deadline(&until);
+    pthread_cond_timedwait(&b->done_changed, &b->lock, &until);
   }
   pthread_mutex_unlock(&b->lock);
   return interrupted;

@@ -17,12 +17,12 @@ def pipe_of(peer):
     return qon.SendPipe(peer.host, "M", "I", ["a"])
 
 
-def lost_to_ctrl_c(pipe):
+def lost_to_ctrl_c(pipe, width=1):
     # The wait was inside a message: the pipe is lost, and says why.
     def check():
         assert not pipe.is_open
         with pytest.raises(qon.PipeError, match="A wait on the acceptor was interrupted"):
-            pipe.send(0)
+            pipe.send(numpy.zeros(width))
     return check
 
 
@@ -40,9 +40,12 @@ def blocked_poll(peer):
 
 
 def blocked_send(peer):
-    pipe = pipe_of(peer)
+    # Frames of 16 KB fill the socket buffers within the first few dozen, so
+    # Ctrl-C comes while a frame waits for room, not between two frames.
+    names = ["v%d" % k for k in range(4000)]
+    pipe = qon.SendPipe(peer.host, "M", "I", names)
     peer.wait("reading no more")
-    return (lambda: pipe.send(numpy.zeros((1000000, 1)))), lost_to_ctrl_c(pipe)
+    return (lambda: pipe.send(numpy.zeros((1000, len(names))))), lost_to_ctrl_c(pipe, len(names))
 
 
 @pytest.mark.parametrize("role, scenario, prepare", [

@@ -134,11 +134,14 @@ def test_lost_pipe(peers):
     acceptor = peers.acceptor("--request-after", "2:last words", "--close-after", "2")
     pipe = qon.SendPipe(acceptor.host, "M", "I", ["v"])
     pipe.send(1)
-    pipe.send(2)
+    try:
+        pipe.send(2)
+    except qon.PipeError:
+        pass  # the close may already come in during this send's own drain
     acceptor.wait("sent close")
     requests = pipe.requests()
     assert next(requests) == ("last", "words")
-    with pytest.raises(qon.PipeError, match="Error polling on pipe"):
+    with pytest.raises(qon.PipeError, match="Error (polling|sending) on pipe"):
         next(requests)
     assert not pipe.is_open
     with pytest.raises(qon.PipeError, match="Error sending on pipe"):

@@ -110,6 +110,14 @@ function status = qon_package_check (tarball, prefix)
   evalc ("mex_timer ('KillTimer');");
   assert (n >= 7 && n <= 11 && n == qon_package_ticks, "%d ticks in a Wait of 1 s", n);
 
+  % The Octave tests of qon_load and qon_save, run against the installed
+  % package: every field through every layout, plain and scrambled, a folder
+  % of files, the errors and the warning.
+  for name = {"test_qon_load", "test_qon_save"}
+    [passed, total] = test (name{1}, "quiet");
+    assert (total > 0 && passed == total, "%s from the package: %d of %d passed", name{1}, passed, total);
+  end
+
   % The demo, from the installed package, with peers it starts itself.
   out = evalc ("qon_demo (fullfile (prefix, 'demo'))");
   assert (! isempty (strfind (out, "demo: everything worked")), out);

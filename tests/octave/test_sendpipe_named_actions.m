@@ -97,7 +97,22 @@
 %!  end_unwind_protect
 %!  lines = strsplit (trace, "\n");
 %!  ports = ! cellfun (@isempty, regexp (lines, "listening on|connected from"));
-%!  log(end+1, :) = {"trace", strjoin(lines(! ports), "\n"), {}};
+%!  lines = lines(! ports);
+%!  ## The acceptor serves the two pipes side by side: each pipe's lines
+%!  ## keep their order, but how they interleave is a matter of timing.
+%!  pipe = regexp (lines, "^pipe (\\d+):", "tokens", "once");
+%!  pipe = cellfun (@(t) pipe_of_line (t), pipe);
+%!  [~, order] = sort (pipe);
+%!  log(end+1, :) = {"trace", strjoin(lines(order), "\n"), {}};
+%!endfunction
+
+%!function n = pipe_of_line (t)
+%!  ## The pipe a trace line is about; lines about no pipe go last.
+%!  if (isempty (t))
+%!    n = Inf;
+%!  else
+%!    n = str2double (t{1});
+%!  end
 %!endfunction
 
 %!test

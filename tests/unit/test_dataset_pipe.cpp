@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,62 @@ TEST_F(DatasetPipe, OneDrainHandsOverEveryQueuedRequest) {
   for (int i = 0; i < 100000 && requests.empty(); i++) ASSERT_EQ(DatasetPollPipe(dataset), 0);
   using P = std::pair<std::string, std::string>;
   EXPECT_EQ(requests, (std::vector<P>{{"one", "1"}, {"two", ""}, {"three", "a b"}}));
+}
+
+// Whether a data packet's own drain hands over what has arrived depends on
+// how long ago the socket was last asked; the poll that follows a stream
+// of quick packets hands over every message in order, once each, however
+// the packets' drains went.
+TEST_F(DatasetPipe, APollAfterQuickPacketsHandsOverEveryArrivedMessage) {
+  using P = std::pair<std::string, std::string>;
+  const std::vector<P> sent{{"one", "1"}, {"two", ""}, {"three", "a b"}};
+  struct Case {
+    const char *what;
+    bool close_after;
+    int poll_result;  // of the poll after the packets, or of the packet that met the close
+  };
+  const Case cases[] = {{"requests", false, 0}, {"requests, then the close", true, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    requests.clear();
+    if (dataset) DatasetDestroy(dataset, 1);
+    dataset = DatasetCreate(1, 1);
+    double cell = 1;
+    DatasetAddNamedStream(dataset, "x", &cell, STREAM_VALUE_DOUBLE);
+    LoopbackPeer acceptor;
+    ASSERT_EQ(DatasetOpenPipe(dataset, acceptor.hostspec().c_str(), 1, nullptr, OnRequest, 0), 0);
+    ASSERT_TRUE(acceptor.Accept());
+    ASSERT_EQ(DatasetSendFrame(dataset), 0);
+    std::vector<unsigned char> replies;
+    for (const P &r : sent)
+      replies = Concat({replies, TextFrame(8, r.first + (r.second.empty() ? "" : " " + r.second))});
+    if (c.close_after) replies = Concat({replies, TextFrame(127, "")});
+    acceptor.Send(replies);
+    pollfd arrived{dataset->pipe->socket, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 5000), 1);
+    int r = 0;
+    for (int k = 0; k < 5 && r == 0; k++) r = DatasetSendFrame(dataset);
+    if (r == 0) r = DatasetPollPipe(dataset);
+    EXPECT_EQ(r, c.poll_result);
+    EXPECT_EQ(DatasetHasPipe(dataset), c.poll_result == 0);
+    EXPECT_EQ(requests, sent);
+  }
+}
+
+// A sender slower than the reply check's interval meets every reply at its
+// next packet, as when every packet asked the socket.
+TEST_F(DatasetPipe, APacketAfterAPauseHandsOverWhatArrived) {
+  double cell = 1;
+  DatasetAddNamedStream(dataset, "x", &cell, STREAM_VALUE_DOUBLE);
+  Open();
+  ASSERT_EQ(DatasetSendFrame(dataset), 0);
+  peer.Send(Concat({TextFrame(8, "one 1"), TextFrame(8, "two")}));
+  pollfd arrived{dataset->pipe->socket, POLLIN, 0};
+  ASSERT_EQ(poll(&arrived, 1, 5000), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(DatasetSendFrame(dataset), 0);
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(requests, (std::vector<P>{{"one", "1"}, {"two", ""}}));
 }
 
 TEST_F(DatasetPipe, AFloodHoldsNoDrain) {
