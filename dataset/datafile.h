@@ -75,7 +75,7 @@ typedef struct DataFile {
   // The size of the request that memory could not meet; 0 while none failed.
   size_t needed_bytes;
   DataFileReporter reporter;  // where the reader's messages go
-  // How the data section is read (see DataFileReadSetup).
+  // How the data section is read (see DataFileReadSetup), during the read.
   int threads;
   const long long *piece_starts;
   int piece_count;

@@ -315,6 +315,10 @@ int DataFileReadInto(FILE *stream, const DataFileReadOptions *options, const Dat
   if (file) {
     take_setup(file, options, setup);
     r = read_file(file, stream);
+    // The setup is the caller's, for this call only.
+    file->piece_starts = NULL;
+    file->piece_count = 0;
+    file->values = NULL;
   }
   restore_mode(stream, mode);
   if (r == DATAFILE_READ_OK) {

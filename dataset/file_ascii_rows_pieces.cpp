@@ -37,7 +37,7 @@ struct RowPiece {
   size_t rows;
   bool failed;  // a row could not be read: the data end there
   bool ended;   // the end of the data where a row would begin
-  bool overflow;
+  bool overflow;  // more rows than the room and the spill hold (the file changed since the count)
   bool read_error;
   long long exit;  // where the next row begins, at or after `stop`
   long long starts[REMEMBERED_STARTS];
