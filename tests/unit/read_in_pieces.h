@@ -56,14 +56,18 @@ inline std::string Describe(const DataFile *file, const DataFileValues *values) 
 
 // The one pass: the file as a memory stream, which the reader cannot read
 // at offsets.
-inline Read OnePass(const std::string &text) {
+// In the record's form, or as a matrix widened from it.
+inline Read OnePass(const std::string &text, bool matrix = false) {
   Read r;
   FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
   DataFileReadOptions options = {{Collect, &r.messages}};
+  DataFileValues values = {};
+  DataFileReadSetup setup = {0, NULL, 0, &values};
   DataFile *file = NULL;
-  r.result = DataFileReadWith(f, &options, &file, NULL);
+  r.result = DataFileReadInto(f, &options, matrix ? &setup : NULL, &file, NULL);
   fclose(f);
-  if (file) r.record = Describe(file, NULL);
+  if (file) r.record = Describe(file, matrix ? &values : NULL);
+  DataFileValuesRelease(&values);
   DataFileDestroy(file);
   return r;
 }

@@ -306,7 +306,9 @@ TEST(ReaderEquality, PiecesBeginningAtEveryLineGiveTheOnePassRead) {
     ASSERT_EQ(DATAFILE_READ_OK, want.result);
     std::vector<long long> lines = LineStarts(c.data);
     for (bool matrix : {false, true}) {
-      // One piece, then two pieces split at each line start.
+      // One pass as a matrix; one piece; then two pieces split at each
+      // line start.
+      ExpectSameRead(want, OnePass(text, matrix));
       ExpectSameRead(want, InPieces(text, {}, 1, matrix));
       for (long long at : lines) {
         SCOPED_TRACE("piece at " + std::to_string(at) + (matrix ? ", as a matrix" : ""));
@@ -347,5 +349,21 @@ TEST(ReaderEquality, BinaryPiecesGiveTheOnePassRead) {
         ExpectSameRead(want, InPieces(c.text, {0, at, at + 9}, 3, matrix));
       }
     }
+  }
+}
+
+// A column file of a great many `$` lines would cost the pieces more to
+// hold than the file itself: it is read in one pass from the regular file,
+// as from a stream, and gives the same.
+TEST(ReaderEquality, ColumnFileOfManyLinesReadsInOnePass) {
+  std::string data = "$a\n1 2\n";
+  for (int i = 0; i < 400000; i++) data += i % 1000 == 7 ? "$ 9\n" : "$b\n";
+  data += "3\n";
+  std::string text = "$BEGIN_HEADER\n$COLUMN\n$N 4\n$VAR a\n$VAR b\n$END_HEADER\n" + data;
+  Read want = OnePass(text);
+  ASSERT_EQ(DATAFILE_READ_OK, want.result);
+  for (bool matrix : {false, true}) {
+    SCOPED_TRACE(matrix ? "as a matrix" : "in the record");
+    ExpectSameRead(want, InPieces(text, {0, (long long)data.size() / 3, (long long)data.size() / 2}, 3, matrix));
   }
 }
