@@ -39,6 +39,7 @@ struct RowPiece {
   bool ended;   // the end of the data where a row would begin
   bool overflow;  // more rows than the room and the spill hold (the file changed since the count)
   bool read_error;
+  bool no_memory;  // the worker could not have its blocks
   long long exit;  // where the next row begins, at or after `stop`
   long long starts[REMEMBERED_STARTS];
   int start_count;
@@ -61,7 +62,7 @@ void count_lines(RowPieces *c, int k) {
   p.last_line = -1;
   FileBlocks *in = FileBlocksOpenRange(c->fd, p.start, p.stop, ROW_BLOCK);
   if (!in) {
-    p.read_error = true;
+    p.no_memory = true;
     return;
   }
   long long lines = 0;
@@ -157,7 +158,7 @@ void parse_rows(RowPieces *c, int k, long long from) {
   p.exit = from;
   FileBlocks *in = FileBlocksOpenRange(c->fd, from, c->end, ROW_BLOCK);
   if (!in) {
-    p.read_error = true;
+    p.no_memory = true;
     return;
   }
   Sample *const *columns = DataFileColumnsOf<Sample>(&c->columns);
@@ -281,6 +282,17 @@ bool any_read_error(const RowPieces *c) {
   return false;
 }
 
+// A worker that could not have its blocks ends the read as out of memory.
+bool any_out_of_memory(RowPieces *c) {
+  for (int k = 0; k < c->pieces.count; k++) {
+    if (c->p[k].no_memory) {
+      DataFileNeeds(c->file, FILE_ALLOC_MODULE, __LINE__, ROW_BLOCK);
+      return true;
+    }
+  }
+  return false;
+}
+
 // After the counts: the columns, the parse and the join. False when the
 // section must be read in one pass after all.
 template <typename Sample>
@@ -295,7 +307,12 @@ bool parse_and_join(RowPieces *c) {
   Join j = {};
   j.segments = (DataFileSegment *)FILE_ALLOC(file, 2 * (size_t)n * sizeof(DataFileSegment));
   if (!j.segments) return true;
-  bool ok = join<Sample>(c, &j) && !any_read_error(c);
+  bool ok = join<Sample>(c, &j);
+  if (any_out_of_memory(c)) {
+    free(j.segments);
+    return true;
+  }
+  ok = ok && !any_read_error(c);
   if (ok) {
     file->frames_read = (int)j.frames;
     file->end_reached = j.failed || j.frames < (size_t)file->frames_declared;
@@ -342,6 +359,10 @@ bool DataFileReadAsciiRowsInPieces(DataFile *file, int fd, long long begin, long
   int threads = DataFileThreads(file->threads);
   if (threads > 1 && c.pieces.count > 1) c.crew = DataFileWorkersStart(threads < c.pieces.count ? threads : c.pieces.count);
   DataFileWorkersRun(c.crew, c.pieces.count, count_task, &c);
+  if (any_out_of_memory(&c)) {
+    release(&c);
+    return true;
+  }
   if (any_read_error(&c) || !place(&c)) {
     release(&c);
     return false;
