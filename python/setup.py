@@ -30,6 +30,8 @@ LIBRARIES = [
     ("pipes", "qonpipes"),
     ("datalog", "qondatalog"),
     ("commands/datalog_client", "datalog_client_logic"),
+    ("commands/load", "qon_load_logic"),
+    ("commands/save", "qon_save_logic"),
 ]
 
 

@@ -31,6 +31,7 @@ void LoadedFileRelease(LoadedFile *loaded) {
 static void system_reason(LoadedFile *loaded, int error) {
   char buffer[LOADED_REASON_SIZE];
   buffer[0] = '\0';
+  loaded->error = error;
   snprintf(loaded->reason, sizeof loaded->reason, "%s", error_text(strerror_r(error, buffer, sizeof buffer), buffer));
 }
 

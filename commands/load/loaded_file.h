@@ -20,6 +20,7 @@ typedef struct LoadedFile {
   DataFile *file;  // owned; none unless LOADED_OK
   RepairLog repairs;
   char reason[LOADED_REASON_SIZE];
+  int error;  // the system's error number behind a LOADED_CANNOT_OPEN; 0 when the path names no regular file
   size_t needed;
 } LoadedFile;
 

@@ -35,6 +35,7 @@ static mode_t mode_for(const char *path) {
 
 static int fail(char *why, size_t size, int error) {
   snprintf(why, size, "%s", strerror(error));
+  errno = error;
   return SAVE_WRITE_FAILED;
 }
 

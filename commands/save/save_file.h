@@ -7,5 +7,5 @@
 #include "datafile.h"
 
 // SAVE_OK (save_record.h), or SAVE_WRITE_FAILED with the system's reason
-// in `why`; the temporary file is removed then.
+// in `why` and its number in errno; the temporary file is removed then.
 int SaveFileWrite(const char *path, const DataFile *file, int layout, int scrambled, char *why, size_t size);

@@ -2,6 +2,8 @@
 
 The package binds the same libraries as the Octave and MATLAB commands:
 
+- load reads dataset files whole into Recordings, their values NumPy
+  arrays (as qon_load), and save writes them (as qon_save);
 - SendPipe streams values to an acceptor over a send pipe (as qon_sendpipe)
   and hands out the remote function requests the acceptor sends back;
 - DataLogClient lists, records and fetches the variables of a data-log
@@ -13,13 +15,16 @@ with KeyboardInterrupt when Ctrl-C is pressed. The libraries' messages go
 to the logger "qon" of the logging module.
 """
 
-from ._qon import DataLogError, PipeError
+from ._qon import DataLogError, HeaderError, PipeError
+from ._recording import Param, Recording
+from ._load import RepairWarning, load
+from ._save import save
 from ._timeout import set_timeout, timeout
 from ._send_pipe import SendPipe
 from ._datalog import DataLogClient, DataLogVariable
 
 # Shown as qon.SendPipe, not as the module that defines it.
-for _public in (SendPipe, DataLogClient, DataLogVariable):
+for _public in (SendPipe, DataLogClient, DataLogVariable, Recording, Param, RepairWarning, load, save):
     _public.__module__ = __name__
 del _public
 
@@ -27,8 +32,14 @@ __all__ = [
     "DataLogClient",
     "DataLogError",
     "DataLogVariable",
+    "HeaderError",
+    "Param",
     "PipeError",
+    "Recording",
+    "RepairWarning",
     "SendPipe",
+    "load",
+    "save",
     "set_timeout",
     "timeout",
 ]

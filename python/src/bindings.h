@@ -6,3 +6,5 @@
 void AddSendPipe(pybind11::module_ &m);
 void AddDataLogClient(pybind11::module_ &m);
 void AddTimeout(pybind11::module_ &m);
+void AddLoad(pybind11::module_ &m);
+void AddSave(pybind11::module_ &m);

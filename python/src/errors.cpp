@@ -6,10 +6,11 @@ namespace py = pybind11;
 
 static PyObject *pipe_error = nullptr;
 static PyObject *datalog_error = nullptr;
+static PyObject *header_error = nullptr;
 
-static PyObject *new_error(py::module_ &m, const char *name, const char *doc) {
+static PyObject *new_error(py::module_ &m, const char *name, const char *doc, PyObject *base = PyExc_ConnectionError) {
   std::string qualified = std::string("qon.") + name;
-  PyObject *type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, PyExc_ConnectionError, nullptr);
+  PyObject *type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base, nullptr);
   if (!type) throw py::error_already_set();
   m.add_object(name, py::handle(type));
   return type;
@@ -22,6 +23,10 @@ void AddErrorTypes(py::module_ &m) {
   datalog_error = new_error(m, "DataLogError",
                             "The data-log server could not be reached, or the connection to it was lost.\n\n"
                             "The text says which, and why when the client library told.");
+  header_error = new_error(m, "HeaderError",
+                           "A dataset file whose header the reader refuses: it is no dataset file, or its\n"
+                           "header is damaged. The text names the file and the reader's reason.",
+                           PyExc_ValueError);
 }
 
 [[noreturn]] static void raise(PyObject *type, const std::string &text) {
@@ -34,3 +39,28 @@ void AddErrorTypes(py::module_ &m) {
 void RaisePipeError(const std::string &text) { raise(pipe_error, text); }
 
 void RaiseDataLogError(const std::string &text) { raise(datalog_error, text); }
+
+void RaiseHeaderError(const std::string &text) {
+  PyErr_SetString(header_error, text.c_str());
+  throw py::error_already_set();
+}
+
+void RaiseLoadMemoryError(const std::string &text) {
+  PyErr_SetString(PyExc_MemoryError, text.c_str());
+  throw py::error_already_set();
+}
+
+// OSError(number, text) is an instance of the subclass for that number;
+// made with the message alone, it prints the message as it stands.
+void RaiseCannotOpen(int error, const std::string &text) {
+  py::handle type = PyExc_OSError;
+  py::object probe;
+  if (error != 0) {
+    probe = py::reinterpret_borrow<py::object>(PyExc_OSError)(error, "");
+    type = probe.get_type();
+  }
+  py::object raised = type(text);
+  if (error != 0) raised.attr("errno") = error;
+  PyErr_SetObject(type.ptr(), raised.ptr());
+  throw py::error_already_set();
+}

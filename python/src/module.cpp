@@ -20,4 +20,6 @@ PYBIND11_MODULE(_qon, m) {
   AddTimeout(m);
   AddSendPipe(m);
   AddDataLogClient(m);
+  AddLoad(m);
+  AddSave(m);
 }

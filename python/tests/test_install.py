@@ -36,3 +36,7 @@ def test_pip_install_into_a_virtual_environment(tmp_path):
                "    print('PipeError')\n"], env=env, cwd=tmp_path)
     where, refused = out.split()
     assert where.startswith(str(venv)) and refused == "PipeError"
+    # The reader's side, as a new user tries it from the checkout.
+    shape = run([python, "-c", "import qon; print(qon.load('examples/walk.txt').values.shape)"], env=env,
+                cwd=checkout)
+    assert shape == "(600, 9)\n"

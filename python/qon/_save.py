@@ -1,0 +1,178 @@
+"""qon.save: a dataset file written with the project's writer."""
+
+import collections.abc
+import numbers
+import os
+
+import numpy as np
+
+from . import _qon
+from ._recording import Recording
+
+TEXTS = ("title", "when", "source", "model", "individual")
+OPTIONS = TEXTS + ("dt", "layout", "scrambled", "in_mark", "out_mark", "units", "range", "params", "comments")
+
+
+def _text(value, what):
+    """A header text: None or "" for none."""
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError("%s must be a str, not %s" % (what, type(value).__name__))
+    if "\0" in value:
+        raise ValueError("%s holds a zero character, which a file cannot" % what)
+    return value or None
+
+
+def _texts(value, what, one_text=False):
+    if one_text and isinstance(value, str):
+        value = [value]
+    if isinstance(value, (str, bytes)) or not isinstance(value, collections.abc.Iterable):
+        raise TypeError("%s must be a list of str, not %s" % (what, type(value).__name__))
+    out = []
+    for i, t in enumerate(value):
+        label = "%s[%d]" % (what, i)
+        if not isinstance(t, str):
+            raise TypeError("%s must be a str, not %s" % (label, type(t).__name__))
+        if "\0" in t:
+            raise ValueError("%s holds a zero character, which a file cannot" % label)
+        out.append(t)
+    return out
+
+
+def _number(value, what):
+    if isinstance(value, np.generic) and np.isrealobj(value) and value.ndim == 0:
+        value = value.item()
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError("%s must be a real number, not %s" % (what, type(value).__name__))
+    return float(value)
+
+
+def _flag(value, what):
+    if isinstance(value, (bool, np.bool_)):
+        return bool(value)
+    return _number(value, what) != 0
+
+
+def _values(values, count):
+    try:
+        a = np.asarray(values)
+    except Exception as e:
+        raise TypeError("values must be a real matrix of numbers: %s" % e) from None
+    if a.dtype not in (np.float32, np.float64):
+        if a.dtype.kind not in "biuf":
+            raise TypeError("values must be real numbers (float64 or float32), not %s" % a.dtype)
+        a = a.astype(np.float64)
+    if a.ndim == 1 and count == 1:
+        a = a.reshape(-1, 1)
+    if a.ndim != 2:
+        raise ValueError("values must be a matrix of frames x variables (2 dimensions), not %d" % a.ndim)
+    columns = a.shape[1] if a.size or count else 0
+    if columns != count:
+        raise ValueError("%d names but %d columns of values" % (count, columns))
+    return np.asfortranarray(a)
+
+
+def _range(value, count):
+    if value is None:
+        return None
+    a = np.asarray(value)
+    if a.dtype.kind not in "biuf" or a.shape != (count, 2):
+        raise ValueError("range must be a %dx2 matrix: a lower and an upper end per name" % count)
+    return np.asfortranarray(a, dtype=np.float64)
+
+
+def _param(p, i):
+    label = "params[%d]" % i
+    if isinstance(p, collections.abc.Mapping):
+        if "name" not in p:
+            raise TypeError("%s needs a name" % label)
+        fields = [p["name"], p.get("value", 0.0), p.get("units"), p.get("constant", False)]
+    elif isinstance(p, (tuple, list)) and 1 <= len(p) <= 4:
+        fields = list(p) + [0.0, None, False][len(p) - 1:]
+    else:
+        raise TypeError("%s must be a qon.Param, a (name, value, units, constant) tuple or a dict, not %s"
+                        % (label, type(p).__name__))
+    name, value, units, constant = fields
+    if not isinstance(name, str):
+        raise TypeError("%s.name must be a str, not %s" % (label, type(name).__name__))
+    units = _text(units, label + ".units")
+    return (_text(name, label + ".name") or "", _number(value, label + ".value"), units, bool(constant))
+
+
+def _parts_of(recording):
+    if isinstance(recording, Recording):
+        return {k: getattr(recording, k) for k in ("names", "values") + OPTIONS if hasattr(recording, k)}
+    if isinstance(recording, collections.abc.Mapping):
+        return dict(recording)
+    raise TypeError("save(path, recording) takes a qon.Recording or a dict, not %s" % type(recording).__name__)
+
+
+def save(path, names, values=None, **options):
+    """Write a dataset file.
+
+        save(path, recording)
+        save(path, names, values, dt=0.008, layout='binary-columns',
+             scrambled=False, units=None, range=None, model=None,
+             individual=None, title=None, when=None, source=None,
+             in_mark=0, out_mark=0, params=None, comments=None)
+
+    recording: a qon.Recording (as qon.load gives) or a dict with the keys
+    names and values and any of the options. names: a list of str, one per
+    column of values; values: frames x variables, float64 or float32 (float32
+    is written bit for bit; other numbers are taken as float64). layout is
+    'ascii-columns', 'ascii-rows', 'binary-columns' or 'binary-rows'. units:
+    a list of str, one per name; range: names x 2 (lower, upper); params: a
+    list of qon.Param, (name, value, units, constant) tuples or dicts;
+    comments: a list of str (or one str).
+
+    The file at path is either the whole new one or, when anything fails,
+    left as it was. Raises TypeError for an argument of the wrong kind,
+    ValueError for what a dataset file cannot hold (the text says what),
+    MemoryError, and OSError when the file cannot be written.
+    """
+    path = os.fspath(path) if isinstance(path, os.PathLike) else path
+    if not isinstance(path, str) or not path:
+        raise TypeError("path must be a file name (a non-empty str or os.PathLike)")
+    if "\0" in path:
+        raise ValueError("path holds a zero character, which names no file")
+    if values is None and not isinstance(names, (list, tuple)):
+        if options:
+            raise TypeError("save(path, recording) takes no options: set them in the recording")
+        parts = _parts_of(names)
+        if "names" not in parts or "values" not in parts:
+            raise TypeError("the recording needs names and values")
+    else:
+        if values is None:
+            raise TypeError("save(path, names, values, ...) needs the values")
+        unknown = sorted(set(options) - set(OPTIONS))
+        if unknown:
+            raise TypeError("save() got an unknown option '%s'" % unknown[0])
+        parts = dict(options, names=names, values=values)
+    names = _texts(parts["names"], "names")
+    count = len(names)
+    units = parts.get("units")
+    if units is not None:
+        units = _texts(units, "units")
+        if len(units) != count:
+            raise ValueError("%d names but %d units" % (count, len(units)))
+    params = parts.get("params") or []
+    comments = parts.get("comments")
+    layout = parts.get("layout", "binary-columns")
+    if not isinstance(layout, str):
+        raise TypeError("layout must be a str, not %s" % type(layout).__name__)
+    _qon.save_file(
+        path,
+        {t: _text(parts.get(t), t) for t in TEXTS},
+        _number(parts.get("dt", 0.008), "dt"),
+        layout,
+        _flag(parts.get("scrambled", False), "scrambled"),
+        _number(parts.get("in_mark", 0), "in_mark"),
+        _number(parts.get("out_mark", 0), "out_mark"),
+        names,
+        units,
+        _range(parts.get("range"), count),
+        _values(parts["values"], count),
+        [_param(p, i) for i, p in enumerate(params)],
+        [] if comments is None else _texts(comments, "comments", one_text=True),
+    )
