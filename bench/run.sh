@@ -7,6 +7,7 @@
 # Sizes, with their defaults:
 #   FRAMES=200000 VARS=20 REPEATS=5 GROWTH_REPEATS=3   qon_read_dataset
 #   LOAD_FRAMES=100000 LOAD_FILES=20                   qon_load (and VARS)
+#   FRAMES, VARS, REPEATS                              qon.load in Python
 #   PIPE_FRAMES=100000 PIPE_VARS=10 PEER_FRAMES=10000  qon_sendpipe
 #   GETS=10000 GET_VARS=100 PEER_GETS=300 GET_ROUNDS=9 datalog_client
 #   TIMER_SECONDS=5                                    mex_timer (each side)
@@ -53,6 +54,10 @@ bench_octave "read_dataset_header('$work', $repeats)" 2>/dev/null | keep || stat
 echo
 echo "== qon_load: many files at once, and against qon_read_dataset"
 bench_octave "load_bench('$build/bench/qon_bench_files', '$work', ${LOAD_FRAMES:-100000}, $vars, ${LOAD_FILES:-20}, $repeats)" | keep || status=1
+
+echo
+echo "== qon.load (Python) against pandas.read_csv (C engine) and numpy.loadtxt"
+"$python" "$root/bench/python_load_bench.py" "$build" "$work" "$frames" "$vars" "$repeats" | keep || status=1
 
 echo
 echo "== qon_sendpipe against a C++ send and an empty MEX call, sockets and instrument-control"

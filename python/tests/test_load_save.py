@@ -139,7 +139,9 @@ def test_what_a_file_holds(folder):
     assert rich.repairs[0] == "Read Ascii Col Data: found variable not in header.\nCreating new variable: c"
     np.testing.assert_array_equal(rich.values, [[1, 4, 5], [2, 4, 6], [3, 4, 7]])
     np.testing.assert_array_equal(rich["b"], [4, 4, 4])
-    twins = qon.load(write(folder, "twins.txt", TWINS))
+    with pytest.warns(qon.RepairWarning):
+        twins = qon.load(write(folder, "twins.txt", TWINS))
+    assert twins.repairs == [": Unknown keyword '$BOGUS' in data file"]
     assert twins.names == ["x", "X"]
     np.testing.assert_array_equal(twins["x"], [3, 6, 9])
     np.testing.assert_array_equal(twins["X"], [2, 5, 8])
@@ -204,6 +206,13 @@ def test_lists_and_patterns(folder):
     assert len(qon.load(odd)) == 4
     with pytest.raises(FileNotFoundError, match="no file matches"):
         qon.load(os.path.join(trials, "*.none"))
+    # A recording made in Python, or a dict, saves as one that was read.
+    made = os.path.join(folder, "made.txt")
+    qon.save(made, qon.Recording(["v", "w"], np.eye(2), dt=0.02, layout="ascii-rows", comments=["new"]))
+    again = qon.load(made)
+    assert (again.layout, again.dt, again.comments) == ("ascii-rows", float(np.float32(0.02)), ["new"])
+    qon.save(made, {"names": ["u"], "values": [[1.0], [2.0]], "model": "m"})
+    assert qon.load(made).model == "m" and qon.load(made)["u"].tolist() == [1.0, 2.0]
 
 
 def test_warning_names_the_repaired_files(folder):
