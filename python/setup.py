@@ -92,5 +92,7 @@ setup(
     ext_modules=[core],
     python_requires=">=3.8",
     install_requires=["numpy"],
+    # Recording.to_pandas() only.
+    extras_require={"pandas": ["pandas"]},
     zip_safe=False,
 )

@@ -3,6 +3,7 @@
 import collections.abc
 import numbers
 import os
+import re
 
 import numpy as np
 
@@ -108,6 +109,19 @@ def _parts_of(recording):
     raise TypeError("save(path, recording) takes a qon.Recording or a dict, not %s" % type(recording).__name__)
 
 
+# The writer's reasons count names, comments and frames from 1, as Octave
+# does; in Python they count from 0.
+_ONE_BASED = re.compile(r"\b(names|comments)\{(\d+)\}|\bparams\((\d+)\)|\bat frame (\d+)")
+
+
+def _from_zero(match):
+    if match.group(1):
+        return "%s[%d]" % (match.group(1), int(match.group(2)) - 1)
+    if match.group(3):
+        return "params[%d]" % (int(match.group(3)) - 1)
+    return "at frame index %d" % (int(match.group(4)) - 1)
+
+
 def save(path, names, values=None, **options):
     """Write a dataset file.
 
@@ -161,6 +175,13 @@ def save(path, names, values=None, **options):
     layout = parts.get("layout", "binary-columns")
     if not isinstance(layout, str):
         raise TypeError("layout must be a str, not %s" % type(layout).__name__)
+    try:
+        _write(path, parts, names, units, params, comments, layout, count)
+    except ValueError as e:
+        raise ValueError(_ONE_BASED.sub(_from_zero, str(e))) from None
+
+
+def _write(path, parts, names, units, params, comments, layout, count):
     _qon.save_file(
         path,
         {t: _text(parts.get(t), t) for t in TEXTS},

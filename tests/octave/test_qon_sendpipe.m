@@ -156,6 +156,9 @@
 %!   qon_sendpipe (100, acc.host, "M", "I", "v");
 %!   out = evalc ("qon_sendpipe (200, 1, 0);");
 %!   qon_acceptor_wait (acc, "sent request plot");
+%!   ## A packet asks for replies when the last check is over 250 us old;
+%!   ## the wait above may find the acceptor's line at once.
+%!   pause (0.002);
 %!   out = [out evalc("qon_sendpipe (200, 2, 0);")];
 %!   assert (out, ["Received   remote function request: first\n" ...
 %!                 "Received   remote function request: second\n" ...
