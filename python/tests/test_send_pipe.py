@@ -4,13 +4,11 @@ wire) and against the reference acceptor (recordings, requests, loss)."""
 import os
 import socket
 import struct
-import subprocess
 
 import numpy
 import pytest
 
 import qon
-from conftest import BIN
 
 
 def host_of(listener):
@@ -63,27 +61,6 @@ def test_frames_on_the_wire(open_pipe, act, expected):
         assert not pipe.is_open
 
 
-def read_recording(path, folder):
-    """Model, individual, names and frames x variables float32 values of a
-    recorded dataset file, through qon_dataset's ASCII columns."""
-    text_path = os.path.join(folder, "recording.txt")
-    subprocess.run([os.path.join(BIN, "qon_dataset"), "convert", path, text_path,
-                    "--layout", "ascii-columns"], check=True, capture_output=True)
-    with open(text_path) as f:
-        lines = f.read().split("\n")
-    end = lines.index("$END_HEADER")
-    keys = dict(line.split(" ", 1) for line in lines[:end] if " " in line)
-    names = [line.split()[1] for line in lines[:end] if line.startswith("$VAR ")]
-    columns, current = {}, None
-    for line in lines[end + 1:]:
-        if line.startswith("$"):
-            current = columns.setdefault(line[1:], [])
-        elif line.strip():
-            current.extend(numpy.float32(v) for v in line.split())
-    values = numpy.array([columns[n] for n in names], dtype=numpy.float32).T
-    return keys["$MODEL"], keys["$INDIVIDUAL"], names, values
-
-
 def test_stream_recorded_by_the_acceptor(peers, folder):
     # Frames sent one by one and as a block read back as the same values,
     # in single precision, in the order sent.
@@ -96,10 +73,10 @@ def test_stream_recorded_by_the_acceptor(peers, folder):
             pipe.send(row)
         pipe.send(frames[10:])
     acceptor.wait("recorded 1000 frames of 3 variables")
-    model, individual, names, values = read_recording(os.path.join(folder, "pipe1.dat"), folder)
-    assert (model, individual, names) == ("walker", "s02", ["hip", "knee", "t"])
-    assert values.shape == (1000, 3)
-    assert numpy.array_equal(values, frames.astype(numpy.float32))
+    recording = qon.load(os.path.join(folder, "pipe1.dat"), dtype=numpy.float32)
+    assert (recording.model, recording.individual, recording.names) == ("walker", "s02", ["hip", "knee", "t"])
+    assert recording.values.shape == (1000, 3)
+    assert numpy.array_equal(recording.values, frames.astype(numpy.float32))
 
 
 def test_requests_handed_out(peers):
