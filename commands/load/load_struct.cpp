@@ -46,14 +46,11 @@ static mxArray *ranges(const LoadColumns *c) {
 // Below this many elements Octave's copy costs nothing worth a call.
 enum { OWN_MATRIX_ELEMENTS = 4096 };
 
-// The host's own matrix, filled, handed back as the host's value: double()
-// of a double matrix is that matrix, shared, and a struct that holds it
-// is returned without a copy. builtin calls it past any function of that
+// The host's own matrix handed back as the host's value: double() of a
+// double matrix is that matrix, shared, and a struct that holds it is
+// returned without a copy. builtin calls it past any function of that
 // name on the user's path.
-static mxArray *own_values(const LoadColumns *c) {
-  double *data = NULL;
-  void *own = OctaveValuesCreate((size_t)c->frames, (size_t)c->count, &data);
-  LoadColumnsWiden(c, data, LoadBatchThreads(c->count));
+static mxArray *as_host_value(void *own) {
   mxArray *in[2] = {mxCreateString("double"), (mxArray *)own};
   mxArray *out = NULL;
   int r = mexCallMATLAB(1, &out, 2, in, "builtin");
@@ -61,18 +58,42 @@ static mxArray *own_values(const LoadColumns *c) {
   mxDestroyArray(in[0]);
   return r == 0 ? out : NULL;
 }
+
+static mxArray *own_values(const LoadColumns *c) {
+  double *data = NULL;
+  void *own = OctaveValuesCreate((size_t)c->frames, (size_t)c->count, &data);
+  LoadColumnsWiden(c, data, LoadBatchThreads(c->count));
+  return as_host_value(own);
+}
+
+// The matrix the file was read into, taken over by the host.
+static mxArray *adopted_values(LoadedFile *loaded) {
+  DataFileValues *m = &loaded->matrix;
+  void *own = OctaveValuesAdopt(m->values, m->rows, m->column_count);
+  m->values = NULL;
+  return as_host_value(own);
+}
 #endif
 
-static mxArray *values(const LoadColumns *c) {
+static mxArray *values(const LoadColumns *c, LoadedFile *loaded) {
+  size_t elements = (size_t)c->frames * (size_t)c->count;
+  bool read_into = LoadedFileHasMatrix(loaded) && loaded->matrix.values;
 #if defined(QON_HOST_OCTAVE)
-  if ((size_t)c->frames * (size_t)c->count >= OWN_MATRIX_ELEMENTS) {
-    mxArray *own = own_values(c);
+  if (elements >= OWN_MATRIX_ELEMENTS) {
+    mxArray *own = read_into ? adopted_values(loaded) : own_values(c);
     if (own) return own;
+    // The adopted elements went with the host's matrix.
+    if (read_into) mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to hand the values over.");
   }
 #endif
   // Every element is written below, so the matrix need not be cleared first.
   mxArray *m = mxCreateUninitNumericMatrix((mwSize)c->frames, (mwSize)c->count, mxDOUBLE_CLASS, mxREAL);
-  LoadColumnsWiden(c, mxGetPr(m), LoadBatchThreads(c->count));
+  if (LoadedFileHasMatrix(loaded)) {
+    if (read_into && elements) memcpy(mxGetPr(m), loaded->matrix.values, elements * sizeof(double));
+    DataFileValuesRelease(&loaded->matrix);
+  } else {
+    LoadColumnsWiden(c, mxGetPr(m), LoadBatchThreads(c->count));
+  }
   return m;
 }
 
@@ -109,8 +130,9 @@ size_t LoadStructFill(mxArray *a, mwIndex i, const char *path, LoadedFile *loade
   DataFile *f = loaded->file;
   LoadColumns c;
   if (LoadColumnsMake(f, &c) != 0) return (size_t)f->var_count * sizeof(FileVariable *);
-  size_t bytes = MemoryProduct((size_t)c.frames, (size_t)c.count, sizeof(double));
-  if (!MemoryCanCommit(bytes)) {
+  // Values read into a matrix are in memory already.
+  size_t bytes = LoadedFileHasMatrix(loaded) ? 0 : MemoryProduct((size_t)c.frames, (size_t)c.count, sizeof(double));
+  if (bytes && !MemoryCanCommit(bytes)) {
     LoadColumnsRelease(&c);
     return bytes ? bytes : 1;
   }
@@ -118,7 +140,7 @@ size_t LoadStructFill(mxArray *a, mwIndex i, const char *path, LoadedFile *loade
   set(a, i, "names", text_column(c.count, [&](int k) { return c.vars[k]->name; }));
   set(a, i, "units", text_column(c.count, [&](int k) { return c.vars[k]->units; }));
   set(a, i, "range", ranges(&c));
-  set(a, i, "values", values(&c));
+  set(a, i, "values", values(&c, loaded));
   set(a, i, "params", params(f));
   set(a, i, "comments", text_column(f->comment_count, [&](int k) { return f->comments[k]; }));
   const RepairLog *r = &loaded->repairs;

@@ -15,9 +15,26 @@ enum {
 };
 enum { LOADED_REASON_SIZE = 256 };
 
+// How the values of a file may be read straight into one matrix of
+// doubles, the columns those of load_columns.h: the matrix's memory as
+// DataFileValues has it (on the thread that reads the file). Without
+// allocate (and release) the matrix comes from malloc and goes with free.
+typedef struct LoadedMatrixSetup {
+  void *(*allocate)(void *user, size_t bytes);
+  void (*release)(void *user, void *block, size_t bytes);
+  void *user;
+} LoadedMatrixSetup;
+
 typedef struct LoadedFile {
   int result;
   DataFile *file;  // owned; none unless LOADED_OK
+  // When set before the read: the values go into `matrix` and the
+  // variables keep no samples. Kept by LoadedFileRead and LoadedFileRelease.
+  const LoadedMatrixSetup *matrix_setup;
+  // After a read into a matrix: frames x columns, owned (DataFileValuesRelease
+  // gives it back; none when it has no elements).
+  DataFileValues matrix;
+  int matrix_failed;  // the matrix's columns could not be told (memory ran out)
   RepairLog repairs;
   char reason[LOADED_REASON_SIZE];
   int error;  // the system's error number behind a LOADED_CANNOT_OPEN; 0 when the path names no regular file
@@ -28,4 +45,8 @@ void LoadedFileInit(LoadedFile *loaded);
 // Reads the file at path; nothing reaches the standard streams (the
 // module's logger, too, is silenced from the first call on).
 void LoadedFileRead(LoadedFile *loaded, const char *path);
+// Releases the record and the matrix; the matrix setup stays.
 void LoadedFileRelease(LoadedFile *loaded);
+// Whether the values are in `matrix`, as LoadColumnsMake's columns of the
+// record (frames x columns), rather than in the variables.
+bool LoadedFileHasMatrix(const LoadedFile *loaded);

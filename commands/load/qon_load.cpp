@@ -11,6 +11,15 @@
 #include "mex_host.h"
 #if defined(QON_HOST_OCTAVE)
 #include "octave_interrupt.h"
+#include "octave_values.h"
+#endif
+
+// The values of every file are read straight into the matrix the struct
+// holds, in memory the host can take over.
+#if defined(QON_HOST_OCTAVE)
+static const LoadedMatrixSetup matrix_setup = {OctaveValuesAllocate, OctaveValuesRelease, NULL};
+#else
+static const LoadedMatrixSetup matrix_setup = {NULL, NULL, NULL};
 #endif
 
 static const char usage_text[] =
@@ -132,7 +141,10 @@ class LoadRequest {
   void prepare(int count) {
     count_ = count;
     files_ = (LoadedFile *)mxCalloc((size_t)(count ? count : 1), sizeof(LoadedFile));
-    for (int i = 0; i < count; i++) LoadedFileInit(&files_[i]);
+    for (int i = 0; i < count; i++) {
+      LoadedFileInit(&files_[i]);
+      files_[i].matrix_setup = &matrix_setup;
+    }
     texts_ = (char **)mxCalloc((size_t)(count ? count : 1), sizeof(char *));
     paths_ = (const char **)mxCalloc((size_t)(count ? count : 1), sizeof(char *));
     dim_count_ = 2;

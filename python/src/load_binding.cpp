@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <new>
@@ -28,10 +29,17 @@ namespace py = pybind11;
 namespace {
 
 // The records of one call, released however the call ends.
+// Doubles are read straight into a matrix of the reader's malloc, which
+// NumPy then owns; floats stay in the record's variables.
+const LoadedMatrixSetup malloc_matrix = {NULL, NULL, NULL};
+
 class LoadedFiles {
  public:
-  explicit LoadedFiles(size_t count) : files(count) {
-    for (LoadedFile &f : files) LoadedFileInit(&f);
+  LoadedFiles(size_t count, bool single) : files(count) {
+    for (LoadedFile &f : files) {
+      LoadedFileInit(&f);
+      if (!single) f.matrix_setup = &malloc_matrix;
+    }
   }
   ~LoadedFiles() {
     for (LoadedFile &f : files) LoadedFileRelease(&f);
@@ -93,10 +101,22 @@ int threads_for(const LoadColumns *c) {
   return elements < LOAD_WIDEN_PARALLEL_ELEMENTS ? 1 : LoadBatchThreads(c->count);
 }
 
+// The matrix the file was read into, handed to NumPy as it stands.
+py::array adopted(LoadedFile *loaded, const std::vector<py::ssize_t> &shape) {
+  DataFileValues *m = &loaded->matrix;
+  if (!m->values) return py::array_t<double, py::array::f_style>(shape);
+  double *data = m->values;
+  py::capsule owner(data, [](void *p) { free(p); });
+  m->values = NULL;
+  std::vector<py::ssize_t> strides{(py::ssize_t)sizeof(double), (py::ssize_t)(sizeof(double) * m->rows)};
+  return py::array_t<double>(shape, strides, data, owner);
+}
+
 // frames x variables in Fortran order: each column is the samples of one
 // variable, as the reader keeps them.
-py::array values(const LoadColumns *c, bool single) {
+py::array values(const LoadColumns *c, LoadedFile *loaded, bool single) {
   std::vector<py::ssize_t> shape{c->frames > 0 ? c->frames : 0, c->count};
+  if (LoadedFileHasMatrix(loaded)) return adopted(loaded, shape);
   if (single) {
     py::array_t<float, py::array::f_style> a(shape);
     FloatCopy copy{c, a.mutable_data()};
@@ -139,8 +159,11 @@ py::dict record(const std::string &path, LoadedFile *loaded, bool single) {
   HeldColumns held;
   LoadColumns *c = &held.columns;
   if (LoadColumnsMake(f, c) != 0) no_memory(path, (size_t)f->var_count * sizeof(FileVariable *));
-  size_t bytes = MemoryProduct((size_t)c->frames, (size_t)c->count, single ? sizeof(float) : sizeof(double));
-  if (!MemoryCanCommit(bytes)) no_memory(path, bytes ? bytes : 1);
+  // Values read into a matrix are in memory already.
+  size_t bytes = LoadedFileHasMatrix(loaded) ? 0
+                                             : MemoryProduct((size_t)c->frames, (size_t)c->count,
+                                                             single ? sizeof(float) : sizeof(double));
+  if (bytes && !MemoryCanCommit(bytes)) no_memory(path, bytes);
   py::dict d;
   d["file"] = py::str(path);
   d["title"] = text(f->title);
@@ -159,7 +182,7 @@ py::dict record(const std::string &path, LoadedFile *loaded, bool single) {
   d["names"] = texts(c->count, names.data());
   d["units"] = texts(c->count, units.data());
   d["range"] = ranges(c);
-  d["values"] = values(c, single);
+  d["values"] = values(c, loaded, single);
   d["params"] = params(f);
   d["comments"] = texts(f->comment_count, f->comments);
   const RepairLog *r = &loaded->repairs;
@@ -171,7 +194,7 @@ py::dict record(const std::string &path, LoadedFile *loaded, bool single) {
 // Reads every file, then gives a dict for each; the first file that cannot
 // be read raises its error. Each record is released once its dict holds it.
 py::list load_files(const std::vector<std::string> &paths, bool single) {
-  LoadedFiles loaded(paths.size());
+  LoadedFiles loaded(paths.size(), single);
   std::vector<const char *> names(paths.size());
   for (size_t i = 0; i < paths.size(); i++) names[i] = paths[i].c_str();
   int count = (int)paths.size();

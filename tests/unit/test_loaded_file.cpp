@@ -101,6 +101,64 @@ TEST(LoadedFile, NamesTheMemoryThatWasMissing) {
   EXPECT_EQ("", l.out + l.err);
 }
 
+// The values read straight into a matrix are the columns' samples widened,
+// whatever the layout and however the header names its variables.
+TEST(LoadedFile, ReadsIntoAMatrixTheWidenedColumns) {
+  TempFolder dir;
+  std::string big = "$BEGIN_HEADER\n$ROW\n$VAR a\n$VAR b\n$VAR a s\n$END_HEADER\n";
+  for (int k = 0; k < 300000; k++) big += std::to_string(k) + " " + std::to_string(k * 0.25) + " -" + std::to_string(k) + "\n";
+  const std::string texts[] = {
+      kDamaged,  // repairs
+      "$BEGIN_HEADER\n$COLUMN\n$N 2\n$VAR a\n$END_HEADER\n$a\n1 2\n$c\n3 4\n",  // a variable the header lacks
+      "$BEGIN_HEADER\n$ROW\n$N 2\n$VAR x\n$VAR X s\n$VAR x m 0 9\n$END_HEADER\n1 2 3\n4 5 6\n",  // twins
+      "$BEGIN_HEADER\n$END_HEADER\n",  // nothing
+      big,  // read in pieces
+  };
+  const LoadedMatrixSetup own = {NULL, NULL, NULL};
+  int k = 0;
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(k);
+    std::string path = dir.write("f" + std::to_string(k++) + ".txt", text);
+    Loaded floats(path);
+    LoadedFile m;
+    LoadedFileInit(&m);
+    m.matrix_setup = &own;
+    LoadedFileRead(&m, path.c_str());
+    ASSERT_EQ(LOADED_OK, floats.f.result);
+    ASSERT_EQ(LOADED_OK, m.result);
+    ASSERT_TRUE(LoadedFileHasMatrix(&m));
+    EXPECT_EQ(m.repairs.total, floats.f.repairs.total);
+    LoadColumns c;
+    ASSERT_EQ(0, LoadColumnsMake(floats.f.file, &c));
+    std::vector<double> widened((size_t)c.frames * (size_t)c.count);
+    LoadColumnsWiden(&c, widened.data(), 1);
+    std::vector<double> read(m.matrix.values, m.matrix.values + widened.size());
+    EXPECT_EQ(widened, read);
+    if (!widened.empty()) {
+      EXPECT_EQ((size_t)c.frames, m.matrix.rows);
+    }
+    LoadColumnsRelease(&c);
+    LoadedFileRelease(&m);
+    EXPECT_EQ(&own, m.matrix_setup);  // the setup stays for the next read
+  }
+}
+
+static void *refuse(void *, size_t) { return NULL; }
+static void give_back(void *, void *block, size_t) { free(block); }
+
+TEST(LoadedFile, AMatrixThatCannotBeHadIsAMemoryResult) {
+  TempFolder dir;
+  const LoadedMatrixSetup none = {refuse, give_back, NULL};
+  LoadedFile m;
+  LoadedFileInit(&m);
+  m.matrix_setup = &none;
+  LoadedFileRead(&m, dir.write("a.txt", "$BEGIN_HEADER\n$ROW\n$VAR a\n$END_HEADER\n1\n2\n").c_str());
+  EXPECT_EQ(LOADED_NO_MEMORY, m.result);
+  EXPECT_GT(m.needed, (size_t)0);
+  EXPECT_EQ(nullptr, m.file);
+  LoadedFileRelease(&m);
+}
+
 TEST(LoadColumns, OneColumnPerNameWithItsLaterDeclaration) {
   DataFile *f = ReadDataText("$BEGIN_HEADER\n$ROW\n$N 2\n$VAR x\n$VAR X s\n$VAR x m 0 9\n$END_HEADER\n1 2 3\n4 5 6\n");
   ASSERT_NE(nullptr, f);
