@@ -59,13 +59,6 @@ static mxArray *as_host_value(void *own) {
   return r == 0 ? out : NULL;
 }
 
-static mxArray *own_values(const LoadColumns *c) {
-  double *data = NULL;
-  void *own = OctaveValuesCreate((size_t)c->frames, (size_t)c->count, &data);
-  LoadColumnsWiden(c, data, LoadBatchThreads(c->count));
-  return as_host_value(own);
-}
-
 // The matrix the file was read into, taken over by the host.
 static mxArray *adopted_values(LoadedFile *loaded) {
   DataFileValues *m = &loaded->matrix;
@@ -79,11 +72,11 @@ static mxArray *values(const LoadColumns *c, LoadedFile *loaded) {
   size_t elements = (size_t)c->frames * (size_t)c->count;
   bool read_into = LoadedFileHasMatrix(loaded) && loaded->matrix.values;
 #if defined(QON_HOST_OCTAVE)
-  if (elements >= OWN_MATRIX_ELEMENTS) {
-    mxArray *own = read_into ? adopted_values(loaded) : own_values(c);
-    if (own) return own;
+  if (read_into && elements >= OWN_MATRIX_ELEMENTS) {
+    mxArray *own = adopted_values(loaded);
     // The adopted elements went with the host's matrix.
-    if (read_into) mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to hand the values over.");
+    if (!own) mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to hand the values over.");
+    return own;
   }
 #endif
   // Every element is written below, so the matrix need not be cleared first.

@@ -8,16 +8,6 @@
 #include "large_pages.h"
 #include "octave_values.h"
 
-void *OctaveValuesCreate(size_t rows, size_t columns, double **data) {
-  // Octave's array releases an adopted buffer through its allocator, so the
-  // buffer comes from the same allocator.
-  double *elements = std::allocator<double>().allocate(rows * columns);
-  LargePagesAdvise(elements, rows * columns * sizeof(double));
-  Array<double> adopted(elements, dim_vector((octave_idx_type)rows, (octave_idx_type)columns));
-  *data = elements;
-  return new mxArray(false, octave_value(NDArray(adopted)));
-}
-
 void OctaveValuesDestroy(void *matrix) { delete static_cast<mxArray *>(matrix); }
 
 void *OctaveValuesAllocate(void *, size_t bytes) {

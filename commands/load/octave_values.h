@@ -6,17 +6,13 @@
 // a binary file.
 #include <stddef.h>
 
-// A new rows x columns matrix whose elements (column by column, not
-// cleared) are at *data: an mxArray of the host's own that no call owns.
-// Hand it to mexCallMATLAB as an input, then destroy it.
-void *OctaveValuesCreate(size_t rows, size_t columns, double **data);
-void OctaveValuesDestroy(void *matrix);
-
 // Memory for such a matrix's elements, from the allocator Octave releases
 // them with (for LoadedMatrixSetup; any thread). Not cleared; none when
 // memory ran out.
 void *OctaveValuesAllocate(void *user, size_t bytes);
 void OctaveValuesRelease(void *user, void *block, size_t bytes);
 // A rows x columns matrix that takes over elements of OctaveValuesAllocate
-// (of exactly rows x columns doubles), as OctaveValuesCreate gives it.
+// (of exactly rows x columns doubles): an mxArray of the host's own that
+// no call owns. Hand it to mexCallMATLAB as an input, then destroy it.
 void *OctaveValuesAdopt(double *elements, size_t rows, size_t columns);
+void OctaveValuesDestroy(void *matrix);

@@ -30,7 +30,7 @@ namespace {
 
 // The records of one call, released however the call ends.
 // Doubles are read straight into a matrix of the reader's malloc, which
-// NumPy then owns; floats stay in the record's variables.
+// NumPy then owns; floats stay in the record's variables and are copied.
 const LoadedMatrixSetup malloc_matrix = {NULL, NULL, NULL};
 
 class LoadedFiles {
@@ -116,21 +116,12 @@ py::array adopted(LoadedFile *loaded, const std::vector<py::ssize_t> &shape) {
 // variable, as the reader keeps them.
 py::array values(const LoadColumns *c, LoadedFile *loaded, bool single) {
   std::vector<py::ssize_t> shape{c->frames > 0 ? c->frames : 0, c->count};
-  if (LoadedFileHasMatrix(loaded)) return adopted(loaded, shape);
-  if (single) {
-    py::array_t<float, py::array::f_style> a(shape);
-    FloatCopy copy{c, a.mutable_data()};
-    {
-      py::gil_scoped_release released;
-      LoadParallelFor(c->count, threads_for(c), copy_column, &copy);
-    }
-    return std::move(a);
-  }
-  py::array_t<double, py::array::f_style> a(shape);
-  double *out = a.mutable_data();
+  if (!single) return adopted(loaded, shape);
+  py::array_t<float, py::array::f_style> a(shape);
+  FloatCopy copy{c, a.mutable_data()};
   {
     py::gil_scoped_release released;
-    LoadColumnsWiden(c, out, threads_for(c));
+    LoadParallelFor(c->count, threads_for(c), copy_column, &copy);
   }
   return std::move(a);
 }
