@@ -84,21 +84,31 @@ struct FloatCopy {
   float *out;
 };
 
+// Each variable's samples are given back once copied, so that the copy
+// never holds the recording twice.
 void copy_column(void *user, int k) {
   const FloatCopy *c = (const FloatCopy *)user;
   size_t frames = c->columns->frames > 0 ? (size_t)c->columns->frames : 0;
-  const float *samples = c->columns->vars[k]->samples;
+  FileVariable *v = c->columns->vars[k];
   float *column = c->out + (size_t)k * frames;
-  if (samples)
-    memcpy(column, samples, frames * sizeof(float));
+  if (v->samples)
+    memcpy(column, v->samples, frames * sizeof(float));
   else
     memset(column, 0, frames * sizeof(float));
+  free(v->samples);
+  v->samples = NULL;
+  v->sample_capacity = 0;
 }
 
-// A thread pays for itself from about a million samples on.
+// A thread pays for itself from about a million samples on; a few of them
+// copy as fast as memory allows, and each column in flight is held twice.
+enum { COPY_THREADS = 4 };
+
 int threads_for(const LoadColumns *c) {
   size_t elements = (size_t)(c->frames > 0 ? c->frames : 0) * (size_t)c->count;
-  return elements < LOAD_WIDEN_PARALLEL_ELEMENTS ? 1 : LoadBatchThreads(c->count);
+  int threads = LoadBatchThreads(c->count);
+  if (threads > COPY_THREADS) threads = COPY_THREADS;
+  return elements < LOAD_WIDEN_PARALLEL_ELEMENTS ? 1 : threads;
 }
 
 // The matrix the file was read into, handed to NumPy as it stands.
@@ -115,6 +125,7 @@ py::array adopted(LoadedFile *loaded, const std::vector<py::ssize_t> &shape) {
 // frames x variables in Fortran order: each column is the samples of one
 // variable, as the reader keeps them.
 py::array values(const LoadColumns *c, LoadedFile *loaded, bool single) {
+  DataFile *f = loaded->file;
   std::vector<py::ssize_t> shape{c->frames > 0 ? c->frames : 0, c->count};
   if (!single) return adopted(loaded, shape);
   py::array_t<float, py::array::f_style> a(shape);
@@ -123,6 +134,8 @@ py::array values(const LoadColumns *c, LoadedFile *loaded, bool single) {
     py::gil_scoped_release released;
     LoadParallelFor(c->count, threads_for(c), copy_column, &copy);
   }
+  for (int i = 0; i < f->var_count; i++)
+    if (!f->vars[i]->samples) f->var_data[i] = NULL;
   return std::move(a);
 }
 
