@@ -58,31 +58,53 @@ void LoadColumnsRelease(LoadColumns *columns) {
 
 namespace {
 
-struct Widening {
+// One column of the result per task: the variable's samples, as the type
+// of the result, zeros for a variable without samples; taken samples are
+// given back once copied.
+template <typename Out>
+struct ColumnCopy {
   const LoadColumns *columns;
-  double *out;
+  Out *out;
+  bool take;
 };
 
-void widen_column(void *user, int k) {
-  const Widening *w = (const Widening *)user;
-  size_t frames = w->columns->frames > 0 ? (size_t)w->columns->frames : 0;
-  const float *samples = w->columns->vars[k]->samples;
-  double *column = w->out + (size_t)k * frames;
-  if (!samples) {
-    for (size_t f = 0; f < frames; f++) column[f] = 0.0;
-    return;
+template <typename Out>
+void copy_column(void *user, int k) {
+  const ColumnCopy<Out> *c = (const ColumnCopy<Out> *)user;
+  size_t frames = c->columns->frames > 0 ? (size_t)c->columns->frames : 0;
+  FileVariable *v = c->columns->vars[k];
+  Out *column = c->out + (size_t)k * frames;
+  if (!v->samples) {
+    for (size_t f = 0; f < frames; f++) column[f] = 0;
+  } else if (sizeof(Out) == sizeof(float)) {
+    memcpy(column, v->samples, frames * sizeof(float));
+  } else {
+    for (size_t f = 0; f < frames; f++) column[f] = v->samples[f];
   }
-  for (size_t f = 0; f < frames; f++) column[f] = samples[f];
+  if (!c->take) return;
+  free(v->samples);
+  v->samples = NULL;
+  v->sample_capacity = 0;
+}
+
+// A thread pays for itself from about a million samples on.
+int threads_worth(const LoadColumns *columns, int threads) {
+  size_t elements = (size_t)(columns->frames > 0 ? columns->frames : 0) * (size_t)columns->count;
+  return elements < LOAD_WIDEN_PARALLEL_ELEMENTS ? 1 : threads;
 }
 
 }  // namespace
 
 void LoadColumnsWiden(const LoadColumns *columns, double *out, int threads) {
-  Widening w{columns, out};
-  // A thread pays for itself from about a million samples on.
-  size_t elements = (size_t)(columns->frames > 0 ? columns->frames : 0) * (size_t)columns->count;
-  if (elements < LOAD_WIDEN_PARALLEL_ELEMENTS) threads = 1;
-  LoadParallelFor(columns->count, threads, widen_column, &w);
+  ColumnCopy<double> c{columns, out, false};
+  LoadParallelFor(columns->count, threads_worth(columns, threads), copy_column<double>, &c);
+}
+
+void LoadColumnsTakeFloats(const LoadColumns *columns, DataFile *file, float *out, int threads) {
+  ColumnCopy<float> c{columns, out, true};
+  LoadParallelFor(columns->count, threads_worth(columns, threads), copy_column<float>, &c);
+  for (int i = 0; i < file->var_count; i++)
+    if (!file->vars[i]->samples) file->var_data[i] = NULL;
 }
 
 const char *LoadLayoutName(const DataFile *file) {

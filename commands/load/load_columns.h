@@ -18,6 +18,10 @@ void LoadColumnsRelease(LoadColumns *columns);
 // `threads` threads when there are enough of them.
 enum { LOAD_WIDEN_PARALLEL_ELEMENTS = 1 << 20 };
 void LoadColumnsWiden(const LoadColumns *columns, double *out, int threads);
+// The same matrix as floats, the file's own samples, which the variables of
+// `file` give back as each is copied: the copy never holds the recording
+// twice once `threads` is small.
+void LoadColumnsTakeFloats(const LoadColumns *columns, DataFile *file, float *out, int threads);
 
 // The layout's name (datafile_layout_names) of a file as read.
 const char *LoadLayoutName(const DataFile *file);

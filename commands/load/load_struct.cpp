@@ -127,7 +127,7 @@ size_t LoadStructFill(mxArray *a, mwIndex i, const char *path, LoadedFile *loade
   size_t bytes = LoadedFileHasMatrix(loaded) ? 0 : MemoryProduct((size_t)c.frames, (size_t)c.count, sizeof(double));
   if (bytes && !MemoryCanCommit(bytes)) {
     LoadColumnsRelease(&c);
-    return bytes ? bytes : 1;
+    return bytes;
   }
   fill_header(a, i, path, f);
   set(a, i, "names", text_column(c.count, [&](int k) { return c.vars[k]->name; }));

@@ -14,15 +14,18 @@ TEXTS = ("title", "when", "source", "model", "individual")
 OPTIONS = TEXTS + ("dt", "layout", "scrambled", "in_mark", "out_mark", "units", "range", "params", "comments")
 
 
-def _text(value, what):
-    """A header text: None or "" for none."""
-    if value is None:
-        return None
+def _checked(value, what):
+    """VALUE, a str that a file can hold."""
     if not isinstance(value, str):
         raise TypeError("%s must be a str, not %s" % (what, type(value).__name__))
     if "\0" in value:
         raise ValueError("%s holds a zero character, which a file cannot" % what)
-    return value or None
+    return value
+
+
+def _text(value, what):
+    """A header text: None or "" for none."""
+    return None if value is None else _checked(value, what) or None
 
 
 def _texts(value, what, one_text=False):
@@ -30,20 +33,10 @@ def _texts(value, what, one_text=False):
         value = [value]
     if isinstance(value, (str, bytes)) or not isinstance(value, collections.abc.Iterable):
         raise TypeError("%s must be a list of str, not %s" % (what, type(value).__name__))
-    out = []
-    for i, t in enumerate(value):
-        label = "%s[%d]" % (what, i)
-        if not isinstance(t, str):
-            raise TypeError("%s must be a str, not %s" % (label, type(t).__name__))
-        if "\0" in t:
-            raise ValueError("%s holds a zero character, which a file cannot" % label)
-        out.append(t)
-    return out
+    return [_checked(t, "%s[%d]" % (what, i)) for i, t in enumerate(value)]
 
 
 def _number(value, what):
-    if isinstance(value, np.generic) and np.isrealobj(value) and value.ndim == 0:
-        value = value.item()
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError("%s must be a real number, not %s" % (what, type(value).__name__))
     return float(value)

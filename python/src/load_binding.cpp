@@ -18,7 +18,6 @@
 #include "errors.h"
 #include "load_batch.h"
 #include "load_columns.h"
-#include "load_parallel.h"
 #include "load_paths.h"
 #include "loaded_file.h"
 #include "memory_room.h"
@@ -28,11 +27,11 @@ namespace py = pybind11;
 
 namespace {
 
-// The records of one call, released however the call ends.
 // Doubles are read straight into a matrix of the reader's malloc, which
 // NumPy then owns; floats stay in the record's variables and are copied.
 const LoadedMatrixSetup malloc_matrix = {NULL, NULL, NULL};
 
+// The records of one call, released however the call ends.
 class LoadedFiles {
  public:
   LoadedFiles(size_t count, bool single) : files(count) {
@@ -79,37 +78,9 @@ py::list texts(int n, const char *const *at) {
 
 py::str text(const char *s) { return py::str(s ? s : ""); }
 
-struct FloatCopy {
-  const LoadColumns *columns;
-  float *out;
-};
-
-// Each variable's samples are given back once copied, so that the copy
-// never holds the recording twice.
-void copy_column(void *user, int k) {
-  const FloatCopy *c = (const FloatCopy *)user;
-  size_t frames = c->columns->frames > 0 ? (size_t)c->columns->frames : 0;
-  FileVariable *v = c->columns->vars[k];
-  float *column = c->out + (size_t)k * frames;
-  if (v->samples)
-    memcpy(column, v->samples, frames * sizeof(float));
-  else
-    memset(column, 0, frames * sizeof(float));
-  free(v->samples);
-  v->samples = NULL;
-  v->sample_capacity = 0;
-}
-
-// A thread pays for itself from about a million samples on; a few of them
-// copy as fast as memory allows, and each column in flight is held twice.
+// A few threads copy as fast as memory allows, and each column in flight
+// is held twice.
 enum { COPY_THREADS = 4 };
-
-int threads_for(const LoadColumns *c) {
-  size_t elements = (size_t)(c->frames > 0 ? c->frames : 0) * (size_t)c->count;
-  int threads = LoadBatchThreads(c->count);
-  if (threads > COPY_THREADS) threads = COPY_THREADS;
-  return elements < LOAD_WIDEN_PARALLEL_ELEMENTS ? 1 : threads;
-}
 
 // The matrix the file was read into, handed to NumPy as it stands.
 py::array adopted(LoadedFile *loaded, const std::vector<py::ssize_t> &shape) {
@@ -125,17 +96,15 @@ py::array adopted(LoadedFile *loaded, const std::vector<py::ssize_t> &shape) {
 // frames x variables in Fortran order: each column is the samples of one
 // variable, as the reader keeps them.
 py::array values(const LoadColumns *c, LoadedFile *loaded, bool single) {
-  DataFile *f = loaded->file;
   std::vector<py::ssize_t> shape{c->frames > 0 ? c->frames : 0, c->count};
   if (!single) return adopted(loaded, shape);
   py::array_t<float, py::array::f_style> a(shape);
-  FloatCopy copy{c, a.mutable_data()};
+  float *out = a.mutable_data();
+  int threads = LoadBatchThreads(c->count);
   {
     py::gil_scoped_release released;
-    LoadParallelFor(c->count, threads_for(c), copy_column, &copy);
+    LoadColumnsTakeFloats(c, loaded->file, out, threads < COPY_THREADS ? threads : COPY_THREADS);
   }
-  for (int i = 0; i < f->var_count; i++)
-    if (!f->vars[i]->samples) f->var_data[i] = NULL;
   return std::move(a);
 }
 
