@@ -1,8 +1,8 @@
 # qon_add_mex(<name> SOURCES <src>... [LIBRARIES <lib>...] [OCTAVE_SOURCES <src>...])
 #
 # Builds one command as an Octave MEX module, build/toolbox/<name>.mex, with
-# the flags mkoctfile reports, and copies matlab/<name>.m beside it so that
-# `help <name>` works. When CMake finds a MATLAB, the same sources are also
+# the flags mkoctfile reports, and copies <name>.m of the calling folder
+# beside it so that `help <name>` works. When CMake finds a MATLAB, the same sources are also
 # built as a MATLAB module in build/toolbox/matlab/. OCTAVE_SOURCES are files
 # that call Octave's own C++ API; they go into the Octave module only.
 
@@ -44,12 +44,13 @@ function(qon_add_mex name)
   if(NOT QON_BUILD_MODULES)
     return()
   endif()
-  set(help ${CMAKE_SOURCE_DIR}/matlab/${name}.m)
+  set(help ${CMAKE_CURRENT_SOURCE_DIR}/${name}.m)
 
   if(QON_HAVE_OCTAVE)
     add_library(${name} MODULE ${ARG_SOURCES} ${ARG_OCTAVE_SOURCES})
     target_compile_options(${name} PRIVATE ${QON_OCT_INCFLAGS} ${QON_OCT_CXXFLAGS} ${QON_OCT_PICFLAG})
     target_compile_definitions(${name} PRIVATE MEX_DEBUG QON_HOST_OCTAVE)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/mex/common)
     target_link_directories(${name} PRIVATE ${QON_OCT_LIBDIR})
     # --exclude-libs keeps the static libraries' symbols private to each
     # module, so two loaded modules never share a logger or a table.
@@ -66,6 +67,7 @@ function(qon_add_mex name)
   if(Matlab_FOUND)
     matlab_add_mex(NAME ${name}_matlab SRC ${ARG_SOURCES}
                    OUTPUT_NAME ${name} LINK_TO ${ARG_LIBRARIES})
+    target_include_directories(${name}_matlab PRIVATE ${PROJECT_SOURCE_DIR}/mex/common)
     set_target_properties(${name}_matlab PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY ${QON_TOOLBOX_DIR}/matlab
       RUNTIME_OUTPUT_DIRECTORY ${QON_TOOLBOX_DIR}/matlab)

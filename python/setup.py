@@ -25,14 +25,17 @@ ROOT = os.path.dirname(HERE)
 
 # Folder, library target: what the core links, in dependency order.
 LIBRARIES = [
-    ("support", "qonsupport"),
-    ("dataset", "qondataset"),
-    ("pipes", "qonpipes"),
-    ("datalog", "qondatalog"),
-    ("commands/datalog_client", "datalog_client_logic"),
-    ("commands/load", "qon_load_logic"),
-    ("commands/save", "qon_save_logic"),
+    ("core/support", "qonsupport"),
+    ("core/dataset", "qondataset"),
+    ("core/pipes", "qonpipes"),
+    ("core/datalog", "qondatalog"),
+    ("core/commands/datalog_client", "datalog_client_logic"),
+    ("core/commands/load", "qon_load_logic"),
+    ("core/commands/save", "qon_save_logic"),
 ]
+# The dataset library's callers see its include/ folder; its own sources
+# include each other's headers by their folder.
+INCLUDE_DIRS = [os.path.join(ROOT, folder) for folder, _ in LIBRARIES] + [os.path.join(ROOT, "core/dataset/include")]
 
 
 def library_sources(folder, target):
@@ -73,7 +76,7 @@ ParallelCompile("QON_BUILD_JOBS", default=4).install()
 core = Pybind11Extension(
     "qon._qon",
     core_sources(),
-    include_dirs=[os.path.join(ROOT, folder) for folder, _ in LIBRARIES] + [os.path.join(HERE, "src")],
+    include_dirs=INCLUDE_DIRS + [os.path.join(HERE, "src")],
     cxx_std=17,
     # The libraries' symbols stay inside the module.
     extra_link_args=["-Wl,--exclude-libs,ALL", "-pthread"],

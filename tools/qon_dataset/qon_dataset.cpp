@@ -11,7 +11,7 @@
 #include "datafile.h"
 #include "datafile_write.h"
 #include "dataset_info.h"
-#include "file_open.h"
+#include "datafile_open.h"
 #include "tool_options.h"
 
 static const char usage[] =
