@@ -61,8 +61,8 @@ bench: build
 	@./bench/run.sh $(BUILD)
 
 # The Octave package: a source tarball for pkg install, in $(BUILD)/package.
-package:
-	@./package/make_package.sh $(BUILD)/package
+package: build
+	@./package/make_package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -41,7 +41,7 @@ class MexBuffer {
 };
 
 // A 1x1 real double.
-inline mxArray *mexScalar(double value) {
+inline mxArray *MexScalar(double value) {
   mxArray *a = mxCreateDoubleMatrix(1, 1, mxREAL);
   *mxGetPr(a) = value;
   return a;

@@ -11,18 +11,18 @@
 // Octave's array releases an adopted buffer through its allocator, so the
 // buffer comes from the same allocator, without the clearing that an
 // array of a given size gets.
-double *OctaveMatrixAllocate(size_t elements) {
+void *OctaveMatrixAllocate(void *, size_t bytes) {
   try {
-    double *p = std::allocator<double>().allocate(elements);
-    LargePagesAdvise(p, elements * sizeof(double));
+    double *p = std::allocator<double>().allocate(bytes / sizeof(double));
+    LargePagesAdvise(p, bytes);
     return p;
   } catch (const std::exception &) {
     return NULL;
   }
 }
 
-void OctaveMatrixRelease(double *elements, size_t count) {
-  if (elements) std::allocator<double>().deallocate(elements, count);
+void OctaveMatrixRelease(void *, void *block, size_t bytes) {
+  if (block) std::allocator<double>().deallocate((double *)block, bytes / sizeof(double));
 }
 
 void *OctaveMatrixAdopt(double *elements, size_t rows, size_t columns) {

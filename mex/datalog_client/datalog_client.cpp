@@ -6,11 +6,10 @@
 
 #include "datalog_logic.h"
 #include "host_interrupt.h"
+#include "mex_arguments.h"
 #include "mex_host.h"
+#include "mex_interrupt.h"
 #include "socket_library.h"
-#if defined(QON_HOST_OCTAVE)
-#include "octave_interrupt.h"
-#endif
 
 static void console_print(void * /*user*/, const char *text) { mexPrintf("%s", text); }
 
@@ -21,9 +20,7 @@ static struct ModuleLifetime {
   ModuleLifetime() {
     datalogModuleInit(&state, console_print, NULL);
     socketLibraryStart();
-#if defined(QON_HOST_OCTAVE)
-    HostInterruptInstall(OctaveInterruptPending);
-#endif
+    MexInterruptWatch();
   }
   ~ModuleLifetime() {
     HostInterruptInstall(NULL);
@@ -34,20 +31,16 @@ static struct ModuleLifetime {
 } module;
 
 // A Ctrl-C that ended a wait goes back to the host once the client has
-// cleaned up, and before any error of the command's own: the host then
-// ends the call as it ends any other on Ctrl-C.
-static void hand_back_interrupt() {
-#if defined(QON_HOST_OCTAVE)
-  OctaveInterruptRaise();
-#endif
-}
+// cleaned up (MexInterruptHandBack), and before any error of the
+// command's own: the host then ends the call as it ends any other on
+// Ctrl-C.
 
 static void action_get(int nlhs, mxArray *plhs[]) {
   DatalogError error;
   qonRTArray<double> values;
   bool fresh = false;
   int r = datalogGet(&module.state, values, &error, &fresh);
-  hand_back_interrupt();
+  MexInterruptHandBack();
   if (r != 0) mexErrMsgTxt(error.text);
   plhs[0] = mxCreateDoubleMatrix((mwSize)values.size(), 1, mxREAL);
   double *out = mxGetPr(plhs[0]);
@@ -60,7 +53,7 @@ static void action_connect(int nrhs, const mxArray *prhs[]) {
   MexText host(prhs[1]);
   DatalogError error;
   int r = datalogConnect(&module.state, host.get(), &error);
-  hand_back_interrupt();
+  MexInterruptHandBack();
   if (r != 0) mexErrMsgTxt(error.text);
 }
 
@@ -75,26 +68,22 @@ static void action_record(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 3) mexErrMsgTxt("Three output arguments required.");
   DatalogError error;
   int r = datalogRecord(&module.state, mxGetScalar(prhs[1]), mxGetScalar(prhs[2]), &error);
-  hand_back_interrupt();
+  MexInterruptHandBack();
   if (r != 0) mexErrMsgTxt(error.text);
-}
-
-static bool real_number(const mxArray *a) {
-  return mxIsNumeric(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) == 1;
 }
 
 static void action_timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
   if (nrhs == 1) {
-    plhs[0] = mexScalar(datalogTimeout());
+    plhs[0] = MexScalar(datalogTimeout());
     return;
   }
   // Anything but one real number is no number of seconds: NaN, which the
   // setting refuses with the text that says what it takes.
-  double seconds = nrhs == 2 && real_number(prhs[1]) ? mxGetScalar(prhs[1]) : NAN;
+  double seconds = nrhs == 2 && MexIsRealNumber(prhs[1]) ? mxGetScalar(prhs[1]) : NAN;
   DatalogError error;
   double previous = 0;
   if (datalogSetTimeout(seconds, &previous, &error) != 0) mexErrMsgTxt(error.text);
-  plhs[0] = mexScalar(previous);
+  plhs[0] = MexScalar(previous);
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {

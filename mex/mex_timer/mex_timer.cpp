@@ -11,12 +11,11 @@
 #include <windows.h>
 #endif
 
+#include "mex_arguments.h"
 #include "mex_host.h"
+#include "mex_interrupt.h"
 #include "timer_table.h"
 #include "timer_wait.h"
-#if defined(QON_HOST_OCTAVE)
-#include "octave_interrupt.h"
-#endif
 
 static TimerTable timer_table;
 
@@ -39,7 +38,7 @@ static const mxArray *text_array(const mxArray *array) { return mxIsChar(array) 
 // anything else (a text, a cell, a struct, a logical, an empty or longer
 // array, a complex number), which no call takes as a period or an id.
 static double read_number(const mxArray *array) {
-  if (!mxIsNumeric(array) || mxIsComplex(array) || mxGetNumberOfElements(array) != 1) return NAN;
+  if (!MexIsRealNumber(array)) return NAN;
   return mxGetScalar(array);
 }
 
@@ -63,13 +62,7 @@ static void sleep_us(void *, int64_t us) {
 }
 
 // Ctrl-C: Octave tells; elsewhere the wait runs its full time.
-static int interrupt_pending(void *) {
-#if defined(QON_HOST_OCTAVE)
-  return OctaveInterruptPending();
-#else
-  return 0;
-#endif
-}
+static int interrupt_pending(void *) { return MexInterruptPending(); }
 
 // mex_timer('Wait') runs the ticks that are due; mex_timer('Wait',
 // seconds) waits that long while they run. Ctrl-C ends the wait as it ends
@@ -79,11 +72,7 @@ static int32_t wait_with_ticks(int nrhs, double seconds) {
   if (nrhs < 2) seconds = 0;
   TimerWaitHost host = {clock_us, sleep_us, interrupt_pending, NULL};
   int32_t ticks = 0;
-  if (TimerWait(timer_table.service, seconds, &host, &ticks) == TIMER_WAIT_INTERRUPTED) {
-#if defined(QON_HOST_OCTAVE)
-    OctaveInterruptRaise();
-#endif
-  }
+  if (TimerWait(timer_table.service, seconds, &host, &ticks) == TIMER_WAIT_INTERRUPTED) MexInterruptHandBack();
   return ticks;
 }
 
@@ -115,5 +104,5 @@ void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   int32_t r = request.code == TIMER_WAIT ? wait_with_ticks(nrhs, request.number)
                                           : TimerTableRun(&timer_table, &request);
 
-  if (!plhs[0]) plhs[0] = mexScalar((double)r);
+  if (!plhs[0]) plhs[0] = MexScalar((double)r);
 }

@@ -2,13 +2,11 @@
 
 #include <string.h>
 
+#include "host_matrix.h"
 #include "load_batch.h"
 #include "load_columns.h"
 #include "memory_room.h"
 #include "mex_host.h"
-#if defined(QON_HOST_OCTAVE)
-#include "octave_values.h"
-#endif
 
 static const char *const field_names[] = {"file",       "title",    "when",     "source",    "model",
                                           "individual", "dt",       "layout",   "scrambled", "frames_declared",
@@ -42,51 +40,21 @@ static mxArray *ranges(const LoadColumns *c) {
   return m;
 }
 
-#if defined(QON_HOST_OCTAVE)
-// Below this many elements Octave's copy costs nothing worth a call.
-enum { OWN_MATRIX_ELEMENTS = 4096 };
-
-// The host's own matrix handed back as the host's value: double() of a
-// double matrix is that matrix, shared, and a struct that holds it is
-// returned without a copy. builtin calls it past any function of that
-// name on the user's path.
-static mxArray *as_host_value(void *own) {
-  mxArray *in[2] = {mxCreateString("double"), (mxArray *)own};
-  mxArray *out = NULL;
-  int r = mexCallMATLAB(1, &out, 2, in, "builtin");
-  OctaveValuesDestroy(own);
-  mxDestroyArray(in[0]);
-  return r == 0 ? out : NULL;
-}
-
-// The matrix the file was read into, taken over by the host.
-static mxArray *adopted_values(LoadedFile *loaded) {
-  DataFileValues *m = &loaded->matrix;
-  void *own = OctaveValuesAdopt(m->values, m->rows, m->column_count);
-  m->values = NULL;
-  return as_host_value(own);
-}
-#endif
-
 static mxArray *values(const LoadColumns *c, LoadedFile *loaded) {
-  size_t elements = (size_t)c->frames * (size_t)c->count;
-  bool read_into = LoadedFileHasMatrix(loaded) && loaded->matrix.values;
-#if defined(QON_HOST_OCTAVE)
-  if (read_into && elements >= OWN_MATRIX_ELEMENTS) {
-    mxArray *own = adopted_values(loaded);
-    // The adopted elements went with the host's matrix.
-    if (!own) mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to hand the values over.");
-    return own;
-  }
-#endif
-  // Every element is written below, so the matrix need not be cleared first.
-  mxArray *m = mxCreateUninitNumericMatrix((mwSize)c->frames, (mwSize)c->count, mxDOUBLE_CLASS, mxREAL);
-  if (LoadedFileHasMatrix(loaded)) {
-    if (read_into && elements) memcpy(mxGetPr(m), loaded->matrix.values, elements * sizeof(double));
-    DataFileValuesRelease(&loaded->matrix);
-  } else {
+  if (!LoadedFileHasMatrix(loaded)) {
+    // Every element is written by the widening, so the matrix need not be
+    // cleared first.
+    mxArray *m = mxCreateUninitNumericMatrix((mwSize)c->frames, (mwSize)c->count, mxDOUBLE_CLASS, mxREAL);
     LoadColumnsWiden(c, mxGetPr(m), LoadBatchThreads(c->count));
+    return m;
   }
+  // The matrix the file was read into (of frames x columns), taken by the
+  // host.
+  double *read = loaded->matrix.values;
+  loaded->matrix.values = NULL;
+  DataFileValuesRelease(&loaded->matrix);
+  mxArray *m = MexMatrixTake(read, (size_t)c->frames, (size_t)c->count);
+  if (!m) mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to hand the values over.");
   return m;
 }
 
@@ -95,7 +63,7 @@ static mxArray *params(const DataFile *file) {
   for (int i = 0; i < file->param_count; i++) {
     const FileParam *param = file->params[i];
     mxSetField(p, (mwIndex)i, "name", text(param->name));
-    mxSetField(p, (mwIndex)i, "value", mexScalar(param->value));
+    mxSetField(p, (mwIndex)i, "value", MexScalar(param->value));
     mxSetField(p, (mwIndex)i, "units", text(param->units));
     mxSetField(p, (mwIndex)i, "constant", mxCreateLogicalScalar(param->is_const != 0));
   }
@@ -111,12 +79,12 @@ static void fill_header(mxArray *a, mwIndex i, const char *path, const DataFile 
   set(a, i, "source", text(f->source));
   set(a, i, "model", text(f->model));
   set(a, i, "individual", text(f->individual));
-  set(a, i, "dt", mexScalar(f->dt));
+  set(a, i, "dt", MexScalar(f->dt));
   set(a, i, "layout", text(LoadLayoutName(f)));
   set(a, i, "scrambled", mxCreateLogicalScalar(f->scrambled != 0));
-  set(a, i, "frames_declared", mexScalar(f->frames_declared));
-  set(a, i, "in_mark", mexScalar(f->in_mark));
-  set(a, i, "out_mark", mexScalar(f->out_mark));
+  set(a, i, "frames_declared", MexScalar(f->frames_declared));
+  set(a, i, "in_mark", MexScalar(f->in_mark));
+  set(a, i, "out_mark", MexScalar(f->out_mark));
 }
 
 size_t LoadStructFill(mxArray *a, mwIndex i, const char *path, LoadedFile *loaded) {

@@ -4,38 +4,20 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host_interrupt.h"
+#include "host_matrix.h"
 #include "load_batch.h"
 #include "load_paths.h"
 #include "load_struct.h"
+#include "mex_arguments.h"
 #include "mex_host.h"
-#if defined(QON_HOST_OCTAVE)
-#include "octave_interrupt.h"
-#include "octave_values.h"
-#endif
+#include "mex_interrupt.h"
 
 // The values of every file are read straight into the matrix the struct
 // holds, in memory the host can take over.
-#if defined(QON_HOST_OCTAVE)
-static const LoadedMatrixSetup matrix_setup = {OctaveValuesAllocate, OctaveValuesRelease, NULL};
-#else
-static const LoadedMatrixSetup matrix_setup = {NULL, NULL, NULL};
-#endif
+static const DataFileMatrixMemory matrix_memory = {MexMatrixAllocate, MexMatrixRelease, NULL};
 
 static const char usage_text[] =
     "Usage: s = qon_load(file), s = qon_load({file1, file2, ...}) or s = qon_load('folder/*.dat')";
-
-static bool is_text_row(const mxArray *a) {
-  return mxIsChar(a) && mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) == 1 || mxGetNumberOfElements(a) == 0);
-}
-
-static bool holds_zero(const mxArray *a) {
-  const mxChar *c = mxGetChars(a);
-  size_t n = mxGetNumberOfElements(a);
-  for (size_t i = 0; i < n; i++)
-    if (c[i] == 0) return true;
-  return false;
-}
 
 // The files of one call: their names, the shape of the result and the
 // records read, all released with the object (also when an error unwinds
@@ -58,10 +40,10 @@ class LoadRequest {
 
   void from_argument(const mxArray *a) {
     if (mxIsCell(a)) return from_cell(a);
-    if (!is_text_row(a)) mexErrMsgIdAndTxt("qon:load:usage", "%s", usage_text);
+    if (!MexIsTextRow(a)) mexErrMsgIdAndTxt("qon:load:usage", "%s", usage_text);
     MexText text(a);
     if (!text.ok()) mexErrMsgIdAndTxt("qon:load:usage", "%s", usage_text);
-    if (!holds_zero(a) && LoadPathsIsPattern(text.get())) return expand(text.get());
+    if (MexZeroCount(a) == 0 && LoadPathsIsPattern(text.get())) return expand(text.get());
     prepare(1);
     dims_[0] = dims_[1] = 1;
     name_file(0, a);
@@ -70,9 +52,7 @@ class LoadRequest {
   void read() {
     int r = LoadBatchRead(files_, paths_, count_, LoadBatchThreads(count_));
     if (r == LOAD_BATCH_INTERRUPTED) {
-#if defined(QON_HOST_OCTAVE)
-      OctaveInterruptRaise();
-#endif
+      MexInterruptHandBack();
       mexErrMsgIdAndTxt("qon:load:interrupted", "interrupted");
     }
     for (int i = 0; i < count_; i++)
@@ -143,7 +123,7 @@ class LoadRequest {
     files_ = (LoadedFile *)mxCalloc((size_t)(count ? count : 1), sizeof(LoadedFile));
     for (int i = 0; i < count; i++) {
       LoadedFileInit(&files_[i]);
-      files_[i].matrix_setup = &matrix_setup;
+      files_[i].matrix_memory = &matrix_memory;
     }
     texts_ = (char **)mxCalloc((size_t)(count ? count : 1), sizeof(char *));
     paths_ = (const char **)mxCalloc((size_t)(count ? count : 1), sizeof(char *));
@@ -152,7 +132,7 @@ class LoadRequest {
 
   // A name that holds a zero character names no file.
   void name_file(int i, const mxArray *a) {
-    if (holds_zero(a))
+    if (MexZeroCount(a) > 0)
       mexErrMsgIdAndTxt("qon:load:open", "cannot open file %d: its name holds a zero character", i + 1);
     texts_[i] = mxArrayToString(a);
     paths_[i] = texts_[i];
@@ -162,7 +142,7 @@ class LoadRequest {
     int n = (int)mxGetNumberOfElements(a);
     for (int i = 0; i < n; i++) {
       const mxArray *e = mxGetCell(a, (mwIndex)i);
-      if (!e || !is_text_row(e))
+      if (!e || !MexIsTextRow(e))
         mexErrMsgIdAndTxt("qon:load:usage", "element %d of the cell is no file name (a character row)", i + 1);
     }
     prepare(n);
@@ -208,9 +188,7 @@ class LoadRequest {
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs != 1 || nlhs > 1) mexErrMsgIdAndTxt("qon:load:usage", "%s", usage_text);
-#if defined(QON_HOST_OCTAVE)
-  HostInterruptInstall(OctaveInterruptPending);
-#endif
+  MexInterruptWatch();
   LoadRequest request;
   request.from_argument(prhs[0]);
   request.read();

@@ -1,16 +1,13 @@
 // qon_read_dataset: reads one dataset file and returns dt, model,
 // individual, variable names and values.
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "dataset.h"
 #include "dataset_load.h"
-#include "memory_room.h"
+#include "host_matrix.h"
+#include "mex_arguments.h"
 #include "mex_host.h"
-#if defined(QON_HOST_OCTAVE)
-#include "octave_matrix.h"
-#endif
 
 static Dataset *module_dataset = NULL;
 
@@ -38,16 +35,7 @@ static void release_dataset(void) {
 
 // A file name is a character row; '' (of no characters) names no file.
 static bool is_file_name(const mxArray *a) {
-  if (mxIsChar(a) != 1) return false;
-  if (mxGetNumberOfElements(a) == 0) return true;
-  return mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1;
-}
-
-static size_t zero_characters(const mxArray *a) {
-  const mxChar *c = mxGetChars(a);
-  size_t n = mxGetNumberOfElements(a), zeros = 0;
-  for (size_t i = 0; i < n; i++) zeros += c[i] == 0;
-  return zeros;
+  return mxIsChar(a) && (mxGetNumberOfElements(a) == 0 || MexIsTextRow(a));
 }
 
 // The name with each zero character written \0, for the info line: it
@@ -79,35 +67,13 @@ static mxArray *names_matrix(const Dataset *dataset) {
   return mxCreateCharMatrixFromStrings((mwSize)n, names.get());
 }
 
-#if defined(QON_HOST_OCTAVE)
-// Below this many elements Octave's copy costs nothing worth a call.
-enum { OWN_MATRIX_ELEMENTS = 4096 };
-
-// A matrix large enough to be handed over is read into memory that Octave
-// can take over.
-static bool handed_over(size_t bytes) { return bytes >= OWN_MATRIX_ELEMENTS * sizeof(double); }
-
-static void *values_allocate(void *, size_t bytes) {
-  return handed_over(bytes) ? (void *)OctaveMatrixAllocate(bytes / sizeof(double)) : malloc(bytes);
-}
-
-static void values_release(void *, void *block, size_t bytes) {
-  if (handed_over(bytes))
-    OctaveMatrixRelease((double *)block, bytes / sizeof(double));
-  else
-    free(block);
-}
-#endif
-
 // The values the read gives, released when the call ends unless the host
 // took them over.
 class ReadValues {
  public:
   ReadValues() : values_() {
-#if defined(QON_HOST_OCTAVE)
-    values_.allocate = values_allocate;
-    values_.release = values_release;
-#endif
+    values_.memory.allocate = MexMatrixAllocate;
+    values_.memory.release = MexMatrixRelease;
   }
   ~ReadValues() { DataFileValuesRelease(&values_); }
   ReadValues(const ReadValues &) = delete;
@@ -118,34 +84,15 @@ class ReadValues {
   DataFileValues values_;
 };
 
+// The host's matrix of the values, as the read gave them when they are all
+// there, else of zeros.
 static mxArray *values_matrix(const Dataset *dataset, DataFileValues *read) {
   size_t rows = (size_t)dataset->frame_count;
   size_t columns = (size_t)dataset->stream_count;
-  bool whole = read->values && read->rows == rows && read->column_count == columns;
-#if defined(QON_HOST_OCTAVE)
-  if (whole && handed_over(read->bytes)) {
-    // The host takes the elements over as they are. double() of a double
-    // matrix is that matrix, shared: the result is the host's value, which
-    // it returns without a copy. It is called through builtin, past any
-    // function of that name on the user's path.
-    void *own = OctaveMatrixAdopt(read->values, rows, columns);
-    read->values = NULL;
-    mxArray *in[2] = {mxCreateString("double"), (mxArray *)own};
-    mxArray *values = NULL;
-    mexCallMATLAB(1, &values, 2, in, "builtin");
-    OctaveMatrixDestroy(own);
-    return values;
-  }
-#endif
-  // Every element is written below, so the matrix need not be cleared first.
-  mxArray *values = mxCreateUninitNumericMatrix(rows, columns, mxDOUBLE_CLASS, mxREAL);
-  double *to = mxGetPr(values);
-  if (whole && rows * columns > 0)
-    memcpy(to, read->values, rows * columns * sizeof(double));
-  else
-    for (size_t i = 0; i < rows * columns; i++) to[i] = 0.0;
+  double *whole = read->values && read->rows == rows && read->column_count == columns ? read->values : NULL;
+  if (whole) read->values = NULL;
   DataFileValuesRelease(read);
-  return values;
+  return MexMatrixTake(whole, rows, columns);
 }
 
 // Ends the call with an error that names the file and the memory its
@@ -161,7 +108,7 @@ static void refuse_for_memory(const char *path, size_t bytes) {
 }
 
 static void load_named_file(Dataset *dataset, const mxArray *name, DataFileValues *values) {
-  size_t zeros = zero_characters(name);
+  size_t zeros = MexZeroCount(name);
   if (zeros > 0) {
     mxArray *shown = shown_name(name, zeros);
     {
@@ -193,7 +140,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   mexPrintf("Info: Read in %d vars, %d frames\nInfo: model is '%s', individual is '%s'\n",
             dataset->stream_count, dataset->frame_count, dataset->model, dataset->individual);
 
-  plhs[0] = mexScalar((double)dataset->dt);
+  plhs[0] = MexScalar((double)dataset->dt);
   plhs[1] = mxCreateString(dataset->model);
   plhs[2] = mxCreateString(dataset->individual);
   plhs[3] = names_matrix(dataset);

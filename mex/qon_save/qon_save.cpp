@@ -6,6 +6,7 @@
 
 #include "datafile.h"
 #include "datafile_write.h"
+#include "mex_arguments.h"
 #include "mex_host.h"
 #include "save_file.h"
 #include "save_record.h"
@@ -19,22 +20,13 @@ static const char *const option_names[] = {"title", "when",   "source",    "mode
 
 static void usage(const char *why) { mexErrMsgIdAndTxt("qon:save:usage", "%s\n%s", why, usage_text); }
 
-static bool is_text_row(const mxArray *a) {
-  return mxIsChar(a) && mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) == 1 || mxGetNumberOfElements(a) == 0);
-}
-
-static bool holds_zero(const mxArray *a) {
-  const mxChar *c = mxGetChars(a);
-  size_t n = mxGetNumberOfElements(a);
-  for (size_t i = 0; i < n; i++)
-    if (c[i] == 0) return true;
-  return false;
-}
+static bool holds_zero(const mxArray *a) { return MexZeroCount(a) > 0; }
 
 static bool is_absent(const mxArray *a) { return !a || (mxIsDouble(a) && mxGetNumberOfElements(a) == 0); }
 
+// A number, or a logical (true or false) of one element.
 static bool is_real_scalar(const mxArray *a) {
-  return (mxIsNumeric(a) || mxIsLogical(a)) && !mxIsComplex(a) && mxGetNumberOfElements(a) == 1;
+  return MexIsRealNumber(a) || (mxIsLogical(a) && mxGetNumberOfElements(a) == 1);
 }
 
 // Everything taken from the arguments lives as long as the object: the
@@ -67,7 +59,7 @@ class SaveArguments {
     option_count_ = (count - 2) / 2;
     for (int i = 0; i < option_count_; i++) {
       const mxArray *name = options_[2 * i];
-      if (!is_text_row(name)) usage("an option's name is a text");
+      if (!MexIsTextRow(name)) usage("an option's name is a text");
       char *text = keep(mxArrayToString(name));
       if (!known_option(text)) mexErrMsgIdAndTxt("qon:save:usage", "unknown option '%s'\n%s", text, usage_text);
     }
@@ -110,7 +102,7 @@ class SaveArguments {
   }
 
   const char *text_of(const mxArray *a, const char *what) {
-    if (!is_text_row(a))
+    if (!MexIsTextRow(a))
       mexErrMsgIdAndTxt("qon:save:usage", "%s must be a text (a character row)\n%s", what, usage_text);
     if (holds_zero(a)) mexErrMsgIdAndTxt("qon:save:invalid", "%s holds a zero character, which a file cannot", what);
     return keep(mxArrayToString(a));
@@ -131,7 +123,7 @@ class SaveArguments {
   // A cell of texts (any shape, taken in order), or a single text when
   // `one_text` allows it.
   const char **texts_of(const mxArray *a, const char *what, int *count, bool one_text) {
-    if (one_text && is_text_row(a)) {
+    if (one_text && MexIsTextRow(a)) {
       *count = 1;
       const char **t = table<const char *>(1);
       t[0] = text_of(a, what);
@@ -283,7 +275,7 @@ struct RecordHolder {
 void mexFunction(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
   if (nlhs > 0) usage("qon_save gives no result");
   if (nrhs < 2) usage("a file name and what to write in it");
-  if (!is_text_row(prhs[0]) || mxGetNumberOfElements(prhs[0]) == 0 || holds_zero(prhs[0]))
+  if (!MexIsTextRow(prhs[0]) || mxGetNumberOfElements(prhs[0]) == 0 || holds_zero(prhs[0]))
     usage("the file name must be a text (a character row)");
   MexText path(prhs[0]);
   SaveArguments arguments;

@@ -5,13 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host_interrupt.h"
+#include "mex_arguments.h"
 #include "mex_host.h"
+#include "mex_interrupt.h"
 #include "sendpipe_actions.h"
 #include "sendpipe_print.h"
-#if defined(QON_HOST_OCTAVE)
-#include "octave_interrupt.h"
-#endif
 
 namespace {
 
@@ -20,14 +18,8 @@ void print_to_host(const char *text) { mexPrintf("%s", text); }
 // A wait that Ctrl-C ended has already cleaned up and failed its action;
 // the host then ends the call as after any interrupt, not with the
 // action's error.
-void raise_pending_interrupt() {
-#if defined(QON_HOST_OCTAVE)
-  OctaveInterruptRaise();
-#endif
-}
-
 void fail(int code) {
-  raise_pending_interrupt();
+  MexInterruptHandBack();
   mexErrMsgTxt(SendPipeErrorText(code));
 }
 
@@ -93,7 +85,7 @@ void poll_pipes(int nlhs, mxArray *plhs[]) {
   check(SendPipePoll(&request, &handed));
   // The host always has room for the first result.
   int room = nlhs < 1 ? 1 : nlhs;
-  plhs[0] = mexScalar(handed ? 1.0 : 0.0);
+  plhs[0] = MexScalar(handed ? 1.0 : 0.0);
   if (room > 1) plhs[1] = mxCreateString(handed ? request.name : "");
   if (room > 2) plhs[2] = mxCreateString(handed ? request.argument : "");
 }
@@ -104,11 +96,10 @@ void timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
   double old = SendPipeTimeout();
   if (nrhs > 1) {
     const mxArray *a = prhs[1];
-    bool scalar = mxIsNumeric(a) && !mxIsComplex(a) && !mxIsSparse(a) &&
-                  mxGetNumberOfElements(a) == 1;
+    bool scalar = MexIsRealNumber(a) && !mxIsSparse(a);
     check(scalar ? SendPipeSetTimeout(mxGetScalar(a)) : SENDPIPE_BAD_TIMEOUT);
   }
-  plhs[0] = mexScalar(old);
+  plhs[0] = MexScalar(old);
 }
 
 // Every action has a name beside its number; the numbers stay what scripts
@@ -156,7 +147,7 @@ void unknown_name(const char *name) {
   for (const NamedAction &a : named_actions)
     n += snprintf(message + n, sizeof message - (size_t)n, " '%s',", a.name);
   snprintf(message + n, sizeof message - (size_t)n, " or the numbers 100, 150, 200, 250, 300, 400, 500.");
-  raise_pending_interrupt();
+  MexInterruptHandBack();
   mexErrMsgTxt(message);
 }
 
@@ -175,9 +166,7 @@ int action_argument(const mxArray *arg) {
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   SendPipeSetPrinter(print_to_host);
-#if defined(QON_HOST_OCTAVE)
-  HostInterruptInstall(OctaveInterruptPending);
-#endif
+  MexInterruptWatch();
   if (nrhs < 1) fail(SENDPIPE_NO_ACTION);
   switch (action_argument(prhs[0])) {
     case ACTION_TIMEOUT:
@@ -202,7 +191,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
       poll_pipes(nlhs, plhs);
       break;
     case SENDPIPE_QUERY:
-      plhs[0] = mexScalar((double)SendPipeQuery(slot_argument(nrhs, prhs, 1)));
+      plhs[0] = MexScalar((double)SendPipeQuery(slot_argument(nrhs, prhs, 1)));
       break;
     default:
       mexPrintf("Action %g", mxGetScalar(prhs[0]));

@@ -29,7 +29,7 @@ namespace {
 
 // Doubles are read straight into a matrix of the reader's malloc, which
 // NumPy then owns; floats stay in the record's variables and are copied.
-const LoadedMatrixSetup malloc_matrix = {NULL, NULL, NULL};
+const DataFileMatrixMemory malloc_matrix = {NULL, NULL, NULL};
 
 // The records of one call, released however the call ends.
 class LoadedFiles {
@@ -37,7 +37,7 @@ class LoadedFiles {
   LoadedFiles(size_t count, bool single) : files(count) {
     for (LoadedFile &f : files) {
       LoadedFileInit(&f);
-      if (!single) f.matrix_setup = &malloc_matrix;
+      if (!single) f.matrix_memory = &malloc_matrix;
     }
   }
   ~LoadedFiles() {

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qon_package_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-tarball=$("$root/package/make_package.sh" "$work/dist")
+tarball=$("$root/package/make_package.sh" "$QON_BUILD" "$work/dist")
 mkdir -p "$work/home"
 HOME="$work/home" octave --no-gui --no-window-system -q --norc --eval \
   "addpath('$here'); addpath('$root/tests/octave'); exit(qon_package_check('$tarball', '$work/prefix'))" \

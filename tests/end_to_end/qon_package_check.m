@@ -13,7 +13,9 @@ function status = qon_package_check (tarball, prefix)
   pkg ("install", "-local", tarball);
   pkg ("load", "qon");
 
-  commands = {"qon_read_dataset", "qon_load", "qon_save", "qon_sendpipe", "datalog_client", "mex_timer"};
+  % The build's list of commands: every one of them is in the package.
+  commands = strsplit (getenv ("QON_COMMANDS"), ",");
+  assert (numel (commands) >= 6, "QON_COMMANDS lists %d commands", numel (commands));
   for k = 1:numel (commands)
     name = commands{k};
     where = which (name);

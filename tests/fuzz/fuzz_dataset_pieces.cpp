@@ -49,13 +49,13 @@ static std::string describe(const DataFile *file, const DataFileValues *values) 
   return s;
 }
 
-static int read(FILE *stream, const DataFileReadSetup *setup, std::string *outcome) {
-  DataFileReadOptions options = {{collect, outcome}};
+static int read(FILE *stream, DataFileReadOptions options, std::string *outcome) {
+  options.reporter = {collect, outcome};
   DataFile *file = NULL;
-  int r = DataFileReadInto(stream, &options, setup, &file, NULL);
-  if (file) *outcome += describe(file, setup ? setup->values : NULL);
+  int r = DataFileRead(stream, &options, &file, NULL);
+  if (file) *outcome += describe(file, options.values);
   DataFileDestroy(file);
-  if (setup && setup->values) DataFileValuesRelease(setup->values);
+  if (options.values) DataFileValuesRelease(options.values);
   return r;
 }
 
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   }
   rewind(regular);
   std::string one, pieces;
-  int r1 = read(memory, NULL, &one);
+  int r1 = read(memory, DataFileReadOptions{}, &one);
   // Up to seven piece starts, from the input's last bytes.
   std::vector<long long> starts{0};
   for (size_t i = 0; i < 7 && i < size; i++) starts.push_back((long long)(data[size - 1 - i] * (size / 256 + 1)) % (long long)size);
   std::sort(starts.begin(), starts.end());
   DataFileValues values = {};
-  DataFileReadSetup setup = {1 + (int)(size % 4), starts.data(), (int)starts.size(), size % 2 ? &values : NULL};
-  int r2 = read(regular, &setup, &pieces);
+  DataFileReadOptions in_pieces = {{}, 1 + (int)(size % 4), starts.data(), (int)starts.size(), size % 2 ? &values : NULL};
+  int r2 = read(regular, in_pieces, &pieces);
   fclose(memory);
   fclose(regular);
   if (r1 == DATAFILE_READ_NO_MEMORY || r2 == DATAFILE_READ_NO_MEMORY) return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   if (!stream) return 0;
   DataFile *file = NULL;
   size_t needed = 0;
-  int r = DataFileReadResult(stream, &file, &needed);
+  int r = DataFileRead(stream, NULL, &file, &needed);
   fclose(stream);
   if (r == DATAFILE_READ_NO_MEMORY && (needed <= MEMORY_BUDGET || file)) abort();
   if (!file) return 0;

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   MemorySetCommitLimit(MEMORY_BUDGET);
   FILE *stream = fmemopen((void *)data, size, "rb");
   if (!stream) return 0;
-  DataFile *first = DataFileRead(stream);
+  DataFile *first = NULL;
+  DataFileRead(stream, NULL, &first, NULL);
   fclose(stream);
   if (!first) return 0;
   int layout = (int)(size % 4);
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   fclose(out);
   if (written) {
     FILE *again = fmemopen(text, length, "rb");
-    DataFile *second = again ? DataFileRead(again) : NULL;
+    DataFile *second = NULL;
+    if (again) DataFileRead(again, NULL, &second, NULL);
     if (again) fclose(again);
     if (!second) abort();
     check_same(first, second);

@@ -65,7 +65,8 @@ bool loadDatasetVariables(const char *path, std::vector<ServedVariable> &out, st
     reason = std::string("cannot open ") + path;
     return false;
   }
-  DataFile *file = DataFileRead(stream);
+  DataFile *file = NULL;
+  DataFileRead(stream, NULL, &file, NULL);
   fclose(stream);
   if (!file) {
     reason = std::string("not a dataset file: ") + path;

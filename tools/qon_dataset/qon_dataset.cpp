@@ -61,7 +61,7 @@ static DataFile *read_file(const char *path) {
   }
   DataFile *file = NULL;
   size_t needed = 0;
-  int r = DataFileReadResult(in, &file, &needed);
+  int r = DataFileRead(in, NULL, &file, &needed);
   fclose(in);
   if (r == DATAFILE_READ_NO_MEMORY)
     fprintf(stderr, "qon_dataset: not enough memory to read %s: it needs %llu bytes\n", path,

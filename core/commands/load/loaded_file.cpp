@@ -17,16 +17,16 @@ void LoadedFileInit(LoadedFile *loaded) {
 }
 
 void LoadedFileRelease(LoadedFile *loaded) {
-  const LoadedMatrixSetup *setup = loaded->matrix_setup;
+  const DataFileMatrixMemory *memory = loaded->matrix_memory;
   DataFileValuesRelease(&loaded->matrix);
   DataFileDestroy(loaded->file);
   RepairLogRelease(&loaded->repairs);
   LoadedFileInit(loaded);
-  loaded->matrix_setup = setup;
+  loaded->matrix_memory = memory;
 }
 
 bool LoadedFileHasMatrix(const LoadedFile *loaded) {
-  return loaded->result == LOADED_OK && loaded->matrix_setup != NULL;
+  return loaded->result == LOADED_OK && loaded->matrix_memory != NULL;
 }
 
 // The matrix's columns: column k takes the samples of the variable that
@@ -48,22 +48,10 @@ static int matrix_columns(void *user, const DataFile *file, int *column_of) {
   return count;
 }
 
-// The caller's allocator, behind the record's user, which the column map
-// needs.
-static void *matrix_allocate(void *user, size_t bytes) {
-  const LoadedMatrixSetup *setup = ((LoadedFile *)user)->matrix_setup;
-  return setup->allocate(setup->user, bytes);
-}
-
-static void matrix_release(void *user, void *block, size_t bytes) {
-  const LoadedMatrixSetup *setup = ((LoadedFile *)user)->matrix_setup;
-  setup->release(setup->user, block, bytes);
-}
-
 // A matrix of the record's frames and of one column per LoadColumns column;
 // only memory running out in the column map can leave it otherwise.
 static bool matrix_fits(LoadedFile *loaded) {
-  if (!loaded->matrix_setup) return true;
+  if (!loaded->matrix_memory) return true;
   if (loaded->matrix_failed) return false;
   LoadColumns c;
   if (LoadColumnsMake(loaded->file, &c) != 0) return false;
@@ -138,20 +126,15 @@ void LoadedFileRead(LoadedFile *loaded, const char *path) {
     loaded->result = LOADED_CANNOT_OPEN;
     return;
   }
-  DataFileReadOptions options;
+  DataFileReadOptions options = {};
   options.reporter = RepairLogReporter(&loaded->repairs);
-  DataFileReadSetup setup = {0, NULL, 0, NULL};
-  if (loaded->matrix_setup) {
-    // Without an allocator of the caller's the reader's own (malloc, with
-    // large pages) is taken, and free gives the matrix back.
-    bool own = loaded->matrix_setup->allocate != NULL;
-    loaded->matrix.allocate = own ? matrix_allocate : NULL;
-    loaded->matrix.release = own ? matrix_release : NULL;
+  if (loaded->matrix_memory) {
+    loaded->matrix.memory = *loaded->matrix_memory;
     loaded->matrix.columns = matrix_columns;
-    loaded->matrix.user = loaded;
-    setup.values = &loaded->matrix;
+    loaded->matrix.columns_user = loaded;
+    options.values = &loaded->matrix;
   }
-  int r = DataFileReadInto(stream, &options, &setup, &loaded->file, &loaded->needed);
+  int r = DataFileRead(stream, &options, &loaded->file, &loaded->needed);
   fclose(stream);
   RepairLogFinish(&loaded->repairs);
   if (r == DATAFILE_READ_OK && !matrix_fits(loaded)) {

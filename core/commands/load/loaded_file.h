@@ -15,22 +15,14 @@ enum {
 };
 enum { LOADED_REASON_SIZE = 256 };
 
-// How the values of a file may be read straight into one matrix of
-// doubles, the columns those of load_columns.h: the matrix's memory as
-// DataFileValues has it (on the thread that reads the file). Without
-// allocate (and release) the matrix comes from malloc and goes with free.
-typedef struct LoadedMatrixSetup {
-  void *(*allocate)(void *user, size_t bytes);
-  void (*release)(void *user, void *block, size_t bytes);
-  void *user;
-} LoadedMatrixSetup;
-
 typedef struct LoadedFile {
   int result;
   DataFile *file;  // owned; none unless LOADED_OK
-  // When set before the read: the values go into `matrix` and the
-  // variables keep no samples. Kept by LoadedFileRead and LoadedFileRelease.
-  const LoadedMatrixSetup *matrix_setup;
+  // When set before the read: the values go straight into `matrix`, one
+  // matrix of doubles whose columns are those of load_columns.h, with its
+  // memory had as this says, and the variables keep no samples. Kept by
+  // LoadedFileRead and LoadedFileRelease.
+  const DataFileMatrixMemory *matrix_memory;
   // After a read into a matrix: frames x columns, owned (DataFileValuesRelease
   // gives it back; none when it has no elements).
   DataFileValues matrix;
@@ -45,7 +37,7 @@ void LoadedFileInit(LoadedFile *loaded);
 // Reads the file at path; nothing reaches the standard streams (the
 // module's logger, too, is silenced from the first call on).
 void LoadedFileRead(LoadedFile *loaded, const char *path);
-// Releases the record and the matrix; the matrix setup stays.
+// Releases the record and the matrix; the matrix memory stays.
 void LoadedFileRelease(LoadedFile *loaded);
 // Whether the values are in `matrix`, as LoadColumnsMake's columns of the
 // record (frames x columns), rather than in the variables.

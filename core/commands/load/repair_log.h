@@ -28,7 +28,7 @@ void RepairLogInit(RepairLog *log);
 void RepairLogRelease(RepairLog *log);
 // The reporter that hands the reader's texts to the log.
 DataFileReporter RepairLogReporter(RepairLog *log);
-// Takes one text of the reader (file_report.h).
+// Takes one text of the reader (datafile_report.h).
 void RepairLogTake(RepairLog *log, int channel, const char *text);
 // Ends the last message; when messages were only counted, a last text
 // says how many.

@@ -29,18 +29,33 @@ static int no_memory(size_t *needed, size_t bytes) {
   return DATASET_LOAD_NO_MEMORY;
 }
 
-// The file record of the dataset file at path, read as the setup says;
+// The file record of the dataset file at path, read as the options say;
 // none when the file cannot be opened or read (*result says why).
-static DataFile *read_file(const char *path, const DataFileReadSetup *setup, int *result, size_t *needed) {
+static DataFile *read_file(const char *path, const DataFileReadOptions *options, int *result, size_t *needed) {
   *result = 0;
   FILE *stream = DataFileOpen(path);
   if (!stream) return NULL;
   DataFile *file = NULL;
   size_t file_needs = 0;
-  int read = DataFileReadInto(stream, NULL, setup, &file, &file_needs);
+  int read = DataFileRead(stream, options, &file, &file_needs);
   fclose(stream);
   if (!file && read == DATAFILE_READ_NO_MEMORY) *result = no_memory(needed, file_needs);
   return file;
+}
+
+// The stream of that name, made (with the value 0) when the dataset has
+// none; none when memory ran out. *fresh tells whether it was made.
+static DataStream *stream_named(Dataset *dataset, const char *name, bool *fresh) {
+  DataStream *s = DatasetFindStream(dataset, name);
+  *fresh = s == NULL;
+  if (s) return s;
+  s = StreamCreate(name, NULL, STREAM_VALUE_FLOAT);
+  if (s && DatasetAddStream(dataset, s) != 0) {
+    StreamDestroy(s);
+    return NULL;
+  }
+  if (s) StreamSetValue(s, 0.0f);
+  return s;
 }
 
 static void take_texts(Dataset *dataset, const DataFile *file, const char *path) {
@@ -79,19 +94,11 @@ int DatasetLoadFile(Dataset *dataset, const char *path, size_t *needed) {
   size_t stream_bytes = (size_t)(frames > 0 ? frames : 0) * sizeof(float);
   for (int i = 0; i < file->var_count; i++) {
     const char *name = file->vars[i]->name;
-    DataStream *s = DatasetFindStream(dataset, name);
-    bool fresh = s == NULL;
-    if (fresh) {
-      s = StreamCreate(name, NULL, STREAM_VALUE_FLOAT);
-      if (s && DatasetAddStream(dataset, s) != 0) {
-        StreamDestroy(s);
-        s = NULL;
-      }
-      if (!s) {
-        count = no_memory(needed, sizeof(DataStream));
-        break;
-      }
-      StreamSetValue(s, 0.0f);
+    bool fresh;
+    DataStream *s = stream_named(dataset, name, &fresh);
+    if (!s) {
+      count = no_memory(needed, sizeof(DataStream));
+      break;
     }
     // The variable of exactly this name; a name declared twice gives one
     // stream, with the samples of the later declaration.
@@ -137,7 +144,8 @@ static int load_into_streams(Dataset *dataset, const char *path, DataFileValues 
   // The matrix must fit before it is made: on a system that promises more
   // than it has, a matrix too large would end the process when filled.
   if (!MemoryCanCommit(bytes)) return no_memory(needed, bytes);
-  double *m = (double *)(values->allocate ? values->allocate(values->user, bytes) : malloc(bytes));
+  const DataFileMatrixMemory *memory = &values->memory;
+  double *m = (double *)(memory->allocate ? memory->allocate(memory->user, bytes) : malloc(bytes));
   if (!m) return no_memory(needed, bytes);
   for (size_t c = 0; c < columns; c++) {
     const DataStream *s = DatasetStreamAt(dataset, (int)c);
@@ -156,9 +164,10 @@ int DatasetLoadValues(Dataset *dataset, const char *path, DataFileValues *values
   values->rows = values->column_count = values->bytes = 0;
   if (dataset->stream_count > 0) return load_into_streams(dataset, path, values, needed);
   values->columns = stream_columns;
-  DataFileReadSetup setup = {0, NULL, 0, values};
+  DataFileReadOptions options = {};
+  options.values = values;
   int result;
-  DataFile *file = read_file(path, &setup, &result, needed);
+  DataFile *file = read_file(path, &options, &result, needed);
   if (!file) return result;
   take_texts(dataset, file, path);
   int frames = DataFileFrames(file);
@@ -170,18 +179,11 @@ int DatasetLoadValues(Dataset *dataset, const char *path, DataFileValues *values
   int count = 0;
   for (int i = 0; i < file->var_count; i++) {
     const char *name = file->vars[i]->name;
-    DataStream *s = DatasetFindStream(dataset, name);
+    bool fresh;
+    DataStream *s = stream_named(dataset, name, &fresh);
     if (!s) {
-      s = StreamCreate(name, NULL, STREAM_VALUE_FLOAT);
-      if (s && DatasetAddStream(dataset, s) != 0) {
-        StreamDestroy(s);
-        s = NULL;
-      }
-      if (!s) {
-        count = no_memory(needed, sizeof(DataStream));
-        break;
-      }
-      StreamSetValue(s, 0.0f);
+      count = no_memory(needed, sizeof(DataStream));
+      break;
     }
     StreamSetUnits(s, DataFileLookupVariable(file, name)->units);
     s->is_param = 0;

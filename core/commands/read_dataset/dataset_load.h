@@ -17,7 +17,7 @@ int DatasetLoadFile(Dataset *dataset, const char *path, size_t *needed = NULL);
 // As DatasetLoadFile, with the samples as one matrix of doubles in
 // `values` (frame_count rows, one column per stream in stream order), read
 // straight into it; the streams of a dataset that had none before hold no
-// samples of their own. `values` says how the matrix's memory is had
-// (its allocate, release and user); on success the caller owns the
-// matrix (DataFileValuesRelease), on failure there is none.
+// samples of their own. `values->memory` says how the matrix's memory is
+// had; on success the caller owns the matrix (DataFileValuesRelease), on
+// failure there is none.
 int DatasetLoadValues(Dataset *dataset, const char *path, DataFileValues *values, size_t *needed = NULL);

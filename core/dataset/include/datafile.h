@@ -3,6 +3,7 @@
 // flags and counts, its variables (each with a sample buffer), its constant
 // parameters and its comments.
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "datafile_report.h"
@@ -75,14 +76,14 @@ typedef struct DataFile {
   // The size of the request that memory could not meet; 0 while none failed.
   size_t needed_bytes;
   DataFileReporter reporter;  // where the reader's messages go
-  // How the data section is read (see DataFileReadSetup), during the read.
+  // How the data section is read (the read's options), during the read.
   int threads;
   const long long *piece_starts;
   int piece_count;
   struct DataFileValues *values;  // none: the samples stay in the variables
 } DataFile;
 
-// Creating and adding report a failure to allocate (file_alloc.h) and hand
+// Creating and adding report a failure to allocate (record/alloc.h) and hand
 // it up: none, or -1, with the record as it was and `needed_bytes` set.
 DataFile *DataFileCreate(void);
 void DataFileDestroy(DataFile *file);
@@ -102,35 +103,27 @@ FileVariable *DataFileLookupVariable(DataFile *file, const char *name);
 FileParam *DataFileLookupParam(DataFile *file, const char *name);
 int DataFileFrames(const DataFile *file);
 
-char *UpperCopy(char *destination, const char *source);
-int TableIndex(const char *word, const char *const *table);
-
-// Reading (the source module `file`).
-enum { DATAFILE_READ_OK = 0, DATAFILE_READ_REFUSED = -1, DATAFILE_READ_NO_MEMORY = -3 };
-// Reads a dataset file. DATAFILE_READ_OK with the record in *out; REFUSED
-// when the header cannot be read; NO_MEMORY when the result does not fit
-// in memory, with the size that was needed in *needed (when given).
-int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed);
-// How a caller wants a file read; a none options reads as above.
-typedef struct DataFileReadOptions {
-  DataFileReporter reporter;  // where the reader's messages go; none: the standard streams
-} DataFileReadOptions;
-int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed);
+// The samples of a read as one matrix of doubles: how its memory is had.
+// The functions are called on the thread that reads the file (for a batch
+// of files, any of the threads that read them). None (no allocate): the
+// reader's own, the C library's allocation, given back with free.
+typedef struct DataFileMatrixMemory {
+  void *(*allocate)(void *user, size_t bytes);
+  void (*release)(void *user, void *block, size_t bytes);
+  void *user;
+} DataFileMatrixMemory;
 
 // The samples of a read as one matrix of doubles (each the float that the
 // file gives, widened): `rows` frames down each column, column after
 // column. The caller says how the matrix's memory is had and which
 // variables make its columns; the read fills in the rest.
 typedef struct DataFileValues {
-  // The matrix's memory, asked for and given back on the calling thread
-  // only; none: the reader's own (the C library's allocation).
-  void *(*allocate)(void *user, size_t bytes);
-  void (*release)(void *user, void *block, size_t bytes);
+  DataFileMatrixMemory memory;
   // Once the variables are known: fills column_of[i] with the column of
   // variable i (-1 for none) and returns the number of columns. A column
   // that no variable fills holds zeros. None: one column per variable.
   int (*columns)(void *user, const DataFile *file, int *column_of);
-  void *user;
+  void *columns_user;
   // After a read that succeeded: the matrix, owned by the caller (none
   // when it has no elements).
   double *values;
@@ -138,14 +131,16 @@ typedef struct DataFileValues {
   size_t column_count;
   size_t bytes;
 } DataFileValues;
-// Gives the matrix back through `release` and empties the record.
+// Gives the matrix back through its memory's `release` and empties the record.
 void DataFileValuesRelease(DataFileValues *values);
 
-// How the data section of a regular file is read. A file of some
-// megabytes is parsed in pieces at once, on as many threads as `threads`
-// says (0: QON_READER_THREADS, else the machine's cores), with the same
-// samples and messages as a reading in one piece.
-typedef struct DataFileReadSetup {
+// How a caller wants a file read. All zero (or a none options) reads with
+// the reader's own choices.
+typedef struct DataFileReadOptions {
+  DataFileReporter reporter;  // where the reader's messages go; none: the standard streams
+  // A file of some megabytes is parsed in pieces at once, on as many
+  // threads as this says (0: QON_READER_THREADS, else the machine's
+  // cores), with the same samples and messages as a reading in one piece.
   int threads;
   // Where pieces must begin, in increasing order, as offsets in the data
   // section: a text piece begins at the first line start from there, a
@@ -155,25 +150,11 @@ typedef struct DataFileReadSetup {
   int piece_count;
   // When given, the samples go there and the variables hold none.
   DataFileValues *values;
-} DataFileReadSetup;
-int DataFileReadInto(FILE *stream, const DataFileReadOptions *options, const DataFileReadSetup *setup,
-                     DataFile **out, size_t *needed);
-// The record, or none for either failure.
-DataFile *DataFileRead(FILE *stream);
-int DataFileParseHeader(DataFile *file, FILE *stream);
-void DataFileReadAsciiColumns(DataFile *file, FILE *stream);
-int ParseAsciiNumber(const char *token, float *out);
-int IdentifierLength(const char *text);
+} DataFileReadOptions;
 
-// The header keywords, in table order, terminated by a none entry.
-extern const char *const datafile_keywords[];
-enum {
-  KW_ASCII, KW_BEGIN_HEADER, KW_BINARY, KW_COLUMN, KW_COMMENT, KW_DT, KW_END_HEADER,
-  KW_MODEL, KW_N, KW_NVAR, KW_PARAM, KW_ROW, KW_SOURCE, KW_TITLE, KW_VAR, KW_WHEN,
-  KW_START, KW_INDIVIDUAL, KW_SUN_DATA, KW_IN, KW_OUT, KW_CONST
-};
-
-// Scrambled header lines are the plain lines combined with this key.
-enum { DATAFILE_SCRAMBLE_KEY = 0xA5 };
-// Scrambles or unscrambles (the same operation) a zero-terminated line in place.
-void DataFileScrambleLine(char *line);
+enum { DATAFILE_READ_OK = 0, DATAFILE_READ_REFUSED = -1, DATAFILE_READ_NO_MEMORY = -3 };
+// Reads a dataset file from the stream's position: DATAFILE_READ_OK with
+// the record in *out (none otherwise); REFUSED when the header cannot be
+// read; NO_MEMORY when the result does not fit in memory, with the size
+// that was needed in *needed (when given).
+int DataFileRead(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed);

@@ -14,23 +14,11 @@
 #include "text/column_tokens.h"
 #include "record/samples.h"
 
-enum { IDENTIFIER_MAX = 127 };
-
-static bool is_letter(char c) { return file_is_letter((unsigned char)c); }
-static bool is_digit(char c) { return file_is_digit((unsigned char)c); }
-
-int IdentifierLength(const char *text) {
-  if (!is_letter(text[0]) && text[0] != '.' && text[0] != '_') return 0;
-  int n = 0;
-  while (n < IDENTIFIER_MAX && (is_letter(text[n]) || is_digit(text[n]) || text[n] == '.' || text[n] == '_')) n++;
-  return n;
-}
-
 namespace {
 
 // Each variable's buffer grows as its points arrive, up to the declared
 // frame count; it starts at what the rest of the file could give each
-// declared variable (file_samples.h).
+// declared variable (record/samples.h).
 struct ColumnReader {
   DataFile *file;
   FILE *stream;

@@ -1,6 +1,6 @@
 // ASCII row data: one line per frame, one number per declared variable.
 // Rows beyond the declared frame count follow the declared ones in the
-// same buffers, which grow as rows arrive (file_samples.h).
+// same buffers, which grow as rows arrive (record/samples.h).
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>

@@ -2,7 +2,7 @@
 // block per variable (columns) or one group per frame (rows). The bytes are
 // put into host order as each piece arrives, while it is still in the
 // cache. The buffers grow with the samples that arrive, up to the declared
-// count (file_samples.h).
+// count (record/samples.h).
 #include <stdint.h>
 #include <string.h>
 

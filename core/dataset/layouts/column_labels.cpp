@@ -4,6 +4,9 @@
 
 #include "record/alloc.h"
 #include "layouts/column_messages.h"
+#include "read/header.h"
+#include "text/words.h"
+#include "text/column_tokens.h"
 
 #define FILE_ALLOC_MODULE "file"
 

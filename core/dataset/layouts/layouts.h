@@ -14,6 +14,7 @@
 void DataFileReadLayout(DataFile *file, FILE *stream);
 
 // The readers of a stream, in one pass.
+void DataFileReadAsciiColumns(DataFile *file, FILE *stream);
 void DataFileReadAsciiRows(DataFile *file, FILE *stream);
 void DataFileReadBinaryColumns(DataFile *file, FILE *stream);
 // The binary readers turn the samples from big-endian into host order as
@@ -21,7 +22,7 @@ void DataFileReadBinaryColumns(DataFile *file, FILE *stream);
 void DataFileReadBinaryRows(DataFile *file, FILE *stream);
 
 // The readers of the data section [begin, end) of a regular file open at
-// fd, in pieces at once (file_pieces.h), straight into the result in
+// fd, in pieces at once (pieces/pieces.h), straight into the result in
 // either form. Each returns false, with the record untouched, when the
 // section is better read in one pass from the stream.
 bool DataFileReadAsciiColumnsInPieces(DataFile *file, int fd, long long begin, long long end);

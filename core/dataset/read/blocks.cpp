@@ -25,7 +25,7 @@ static FileBlocks *create(size_t capacity, bool reported) {
   in->fd = -1;
   in->capacity = capacity;
   // Beyond the zero byte, padding that a scan may read eight bytes at a
-  // time (file_number.h); cleared, as the parts of the buffer not filled yet.
+  // time (text/number.h); cleared, as the parts of the buffer not filled yet.
   size_t bytes = in->capacity + 1 + FILE_BLOCKS_PADDING;
   in->buffer = (char *)(reported ? CheckedAllocZeroed("file", __LINE__, "dataset file", bytes) : calloc(1, bytes));
   if (!in->buffer) {

@@ -1,21 +1,16 @@
-// Reading a dataset file: the header parser and the entry that hands the
-// data section to the reader of its layout.
+// The header of a dataset file: its keyword lines, plain or scrambled,
+// parsed into the record.
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "datafile.h"
-#include "layouts/layouts.h"
+#include "read/header.h"
 #include "text/chars.h"
 #include "datastream.h"
 #include "record/alloc.h"
 #include "record/samples.h"
+#include "text/words.h"
 #include "logger.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #define FILE_ALLOC_MODULE "file"
 
@@ -216,7 +211,7 @@ static int variables_the_file_can_hold(FILE *stream) {
   return n < INT_MAX ? (int)n : INT_MAX;
 }
 
-// Why a header is refused, for a caller that asks (file_report.h).
+// Why a header is refused, for a caller that asks (datafile_report.h).
 static int refuse(DataFile *file, const char *reason) {
   file->end_reached = 1;
   DataFileReporterWrite(&file->reporter, DATAFILE_REFUSAL, reason);
@@ -265,82 +260,4 @@ int DataFileParseHeader(DataFile *file, FILE *stream) {
     if (DataFileOutOfMemory(file)) return 0;
     if (ended) return 1;
   }
-}
-
-#if defined(_WIN32)
-static int set_binary(FILE *stream) { return _setmode(_fileno(stream), _O_BINARY); }
-static void restore_mode(FILE *stream, int mode) {
-  if (mode != -1) _setmode(_fileno(stream), mode);
-}
-#else
-static int set_binary(FILE *) { return 0; }
-static void restore_mode(FILE *, int) {}
-#endif
-
-// The header, then the data section with the reader of its layout. Each
-// reader sizes the variables' buffers by what the file holds (see
-// file_samples.h).
-static int read_file(DataFile *file, FILE *stream) {
-  if (!DataFileParseHeader(file, stream))
-    return DataFileOutOfMemory(file) ? DATAFILE_READ_NO_MEMORY : DATAFILE_READ_REFUSED;
-  // A negative frame count means nothing to read.
-  if (file->frames_declared < 0) file->frames_declared = 0;
-  DataFileReadLayout(file, stream);
-  if (DataFileOutOfMemory(file)) return DATAFILE_READ_NO_MEMORY;
-  if (file->out_mark == 0) file->out_mark = file->frames_read;
-  return DATAFILE_READ_OK;
-}
-
-static void take_setup(DataFile *file, const DataFileReadOptions *options, const DataFileReadSetup *setup) {
-  if (options) file->reporter = options->reporter;
-  if (!setup) return;
-  file->threads = setup->threads;
-  file->piece_starts = setup->piece_starts;
-  file->piece_count = setup->piece_count;
-  file->values = setup->values;
-}
-
-int DataFileReadInto(FILE *stream, const DataFileReadOptions *options, const DataFileReadSetup *setup,
-                     DataFile **out, size_t *needed) {
-  *out = NULL;
-  if (needed) *needed = 0;
-  DataFileValues *values = setup ? setup->values : NULL;
-  if (values) {
-    values->values = NULL;
-    values->rows = values->column_count = values->bytes = 0;
-  }
-  int mode = set_binary(stream);
-  DataFile *file = DataFileCreate();
-  int r = DATAFILE_READ_NO_MEMORY;
-  if (file) {
-    take_setup(file, options, setup);
-    r = read_file(file, stream);
-    // The setup is the caller's, for this call only.
-    file->piece_starts = NULL;
-    file->piece_count = 0;
-    file->values = NULL;
-  }
-  restore_mode(stream, mode);
-  if (r == DATAFILE_READ_OK) {
-    *out = file;
-    return r;
-  }
-  if (needed && r == DATAFILE_READ_NO_MEMORY) *needed = file ? file->needed_bytes : sizeof(DataFile);
-  if (values) DataFileValuesRelease(values);
-  DataFileDestroy(file);
-  return r;
-}
-
-int DataFileReadWith(FILE *stream, const DataFileReadOptions *options, DataFile **out, size_t *needed) {
-  return DataFileReadInto(stream, options, NULL, out, needed);
-}
-
-int DataFileReadResult(FILE *stream, DataFile **out, size_t *needed) {
-  return DataFileReadWith(stream, NULL, out, needed);
-}
-
-DataFile *DataFileRead(FILE *stream) {
-  DataFile *file;
-  DataFileReadResult(stream, &file, NULL);
-  return file;
 }

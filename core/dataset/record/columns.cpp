@@ -13,8 +13,8 @@
 void DataFileValuesRelease(DataFileValues *values) {
   if (!values) return;
   if (values->values) {
-    if (values->release)
-      values->release(values->user, values->values, values->bytes);
+    if (values->memory.release)
+      values->memory.release(values->memory.user, values->values, values->bytes);
     else
       free(values->values);
   }
@@ -24,12 +24,12 @@ void DataFileValuesRelease(DataFileValues *values) {
 
 static void *allocate_block(DataFile *file, size_t bytes) {
   DataFileValues *values = file->values;
-  if (!values->allocate) {
+  if (!values->memory.allocate) {
     void *block = FILE_ALLOC(file, bytes);
     LargePagesAdvise(block, bytes);
     return block;
   }
-  void *block = values->allocate(values->user, bytes);
+  void *block = values->memory.allocate(values->memory.user, bytes);
   if (!block) DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, bytes);
   return block;
 }
@@ -37,8 +37,8 @@ static void *allocate_block(DataFile *file, size_t bytes) {
 static void release_block(DataFile *file, void *block, size_t bytes) {
   if (!block) return;
   DataFileValues *values = file->values;
-  if (values->release)
-    values->release(values->user, block, bytes);
+  if (values->memory.release)
+    values->memory.release(values->memory.user, block, bytes);
   else
     free(block);
 }
@@ -50,7 +50,7 @@ static int map_columns(DataFile *file, int *column_of) {
   DataFileValues *values = file->values;
   int count = n;
   if (values->columns) {
-    count = values->columns(values->user, file, column_of);
+    count = values->columns(values->columns_user, file, column_of);
     if (count < 0) count = 0;
   } else {
     for (int i = 0; i < n; i++) column_of[i] = i;

@@ -7,6 +7,7 @@
 #include "datafile.h"
 #include "datastream.h"
 #include "record/alloc.h"
+#include "text/words.h"
 
 #define FILE_ALLOC_MODULE "create_destroy"
 
@@ -187,24 +188,6 @@ FileParam *DataFileLookupParam(DataFile *file, const char *name) {
 }
 
 int DataFileFrames(const DataFile *file) { return file->frames_read; }
-
-char *UpperCopy(char *destination, const char *source) {
-  char *d = destination;
-  do {
-    unsigned char c = (unsigned char)*source;
-    *d++ = (char)(c >= 'a' && c <= 'z' ? c - 32 : c);
-  } while (*source++);
-  return destination;
-}
-
-int TableIndex(const char *word, const char *const *table) {
-  int found = -1;
-  if (!table) return -1;
-  for (int i = 0; table[i]; i++) {
-    if (strcmp(table[i], word) == 0) found = i;
-  }
-  return found;
-}
 
 static void free_text(char *text) { free(text); }
 

@@ -1,14 +1,16 @@
-// The value of a token of ASCII column data.
+// The value of a token of ASCII column data, and the length of a label's
+// variable name.
 #include "text/column_tokens.h"
 
 #include <math.h>
 #include <string.h>
 
-#include "datafile.h"
 #include "text/chars.h"
 
 static bool is_space(char c) { return file_is_space((unsigned char)c); }
 static bool letter_is(char c, char upper) { return c == upper || c == upper + 32; }
+static bool is_letter(char c) { return file_is_letter((unsigned char)c); }
+static bool is_digit(char c) { return file_is_digit((unsigned char)c); }
 
 int ColumnTokenValue(const char *token, const char *end, float *out) {
   const char *p = token;
@@ -51,3 +53,12 @@ int ColumnTokenValue(const char *token, const char *end, float *out) {
 }
 
 int ParseAsciiNumber(const char *token, float *out) { return ColumnTokenValue(token, token + strlen(token), out); }
+
+enum { IDENTIFIER_MAX = 127 };
+
+int IdentifierLength(const char *text) {
+  if (!is_letter(text[0]) && text[0] != '.' && text[0] != '_') return 0;
+  int n = 0;
+  while (n < IDENTIFIER_MAX && (is_letter(text[n]) || is_digit(text[n]) || text[n] == '.' || text[n] == '_')) n++;
+  return n;
+}

@@ -24,6 +24,13 @@ inline bool ColumnEndsDollarLine(int c) { return c == '\0' || c == '\n' || c == 
 // The class of the token [token, end) and its value (ParseAsciiNumber).
 // The byte at end must not continue a number or a word.
 int ColumnTokenValue(const char *token, const char *end, float *out);
+// The class of a zero-terminated token, read as sscanf's "%g%s" would: 1
+// a number, 3 an infinity, -1 a not-a-number, -2 anything else (value 0);
+// the value is always written.
+int ParseAsciiNumber(const char *token, float *out);
+// The number of characters of a variable name at the start of the text (a
+// letter, '.' or '_', then letters, digits, '.' and '_'): 0 to 127.
+int IdentifierLength(const char *text);
 
 inline const char *ColumnTokenEnd(const char *p) {
   while (!ColumnIsSeparator((unsigned char)*p) && *p != '$') p++;

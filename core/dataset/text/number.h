@@ -29,7 +29,7 @@ const char *file_scan_decimal(const char *p, FileDecimal *d);
 float file_decimal_value(const char *begin, const char *end, const FileDecimal *d);
 
 // As file_scan_decimal, for text in a buffer that can be read for 16 bytes
-// past the byte after the number (the blocks of file_blocks.h): the digits
+// past the byte after the number (the blocks of read/blocks.h): the digits
 // are taken eight at a time, without a test per digit.
 inline const char *file_scan_decimal_padded(const char *p, FileDecimal *d);
 // For text in such a buffer: see below.

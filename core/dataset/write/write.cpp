@@ -7,6 +7,9 @@
 #include <string.h>
 
 #include "datafile_write.h"
+#include "read/header.h"
+#include "text/column_tokens.h"
+#include "text/words.h"
 
 enum { WRITE_LINE_BUFFER = 1100 };
 

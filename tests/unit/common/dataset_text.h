@@ -9,7 +9,8 @@
 // Reads a whole dataset file from a byte string.
 inline DataFile *ReadDataText(const std::string &text) {
   FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
-  DataFile *file = DataFileRead(f);
+  DataFile *file = NULL;
+  DataFileRead(f, NULL, &file, NULL);
   fclose(f);
   return file;
 }

@@ -60,11 +60,10 @@ inline std::string Describe(const DataFile *file, const DataFileValues *values) 
 inline Read OnePass(const std::string &text, bool matrix = false) {
   Read r;
   FILE *f = fmemopen((void *)text.data(), text.size(), "rb");
-  DataFileReadOptions options = {{Collect, &r.messages}};
   DataFileValues values = {};
-  DataFileReadSetup setup = {0, NULL, 0, &values};
+  DataFileReadOptions options = {{Collect, &r.messages}, 0, NULL, 0, matrix ? &values : NULL};
   DataFile *file = NULL;
-  r.result = DataFileReadInto(f, &options, matrix ? &setup : NULL, &file, NULL);
+  r.result = DataFileRead(f, &options, &file, NULL);
   fclose(f);
   if (file) r.record = Describe(file, matrix ? &values : NULL);
   DataFileValuesRelease(&values);
@@ -79,11 +78,11 @@ inline Read InPieces(const std::string &text, const std::vector<long long> &star
   FILE *f = tmpfile();
   fwrite(text.data(), 1, text.size(), f);
   rewind(f);
-  DataFileReadOptions options = {{Collect, &r.messages}};
   DataFileValues values = {};
-  DataFileReadSetup setup = {threads, starts.data(), (int)starts.size(), matrix ? &values : NULL};
+  DataFileReadOptions options = {{Collect, &r.messages}, threads, starts.data(), (int)starts.size(),
+                                 matrix ? &values : NULL};
   DataFile *file = NULL;
-  r.result = DataFileReadInto(f, &options, &setup, &file, NULL);
+  r.result = DataFileRead(f, &options, &file, NULL);
   fclose(f);
   if (file) {
     if (matrix) {

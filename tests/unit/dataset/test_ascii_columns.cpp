@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "datafile.h"
+#include "layouts/layouts.h"
+#include "text/column_tokens.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ struct Columns {
     FILE *stream = fmemopen(&text[0], text.size(), "r");
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    f = DataFileRead(stream);
+    f = NULL;
+    DataFileRead(stream, NULL, &f, NULL);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
     fclose(stream);
@@ -358,7 +361,7 @@ TEST(AsciiColumnsReporter, TakesEveryMessageInOrder) {
   struct Taken {
     std::string out, err;
   } taken;
-  DataFileReadOptions options;
+  DataFileReadOptions options = {};
   options.reporter.report = [](void *user, int channel, const char *piece) {
     Taken *t = (Taken *)user;
     (channel == DATAFILE_STDOUT ? t->out : t->err) += piece;
@@ -369,7 +372,7 @@ TEST(AsciiColumnsReporter, TakesEveryMessageInOrder) {
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   DataFile *file = NULL;
-  EXPECT_EQ(DATAFILE_READ_OK, DataFileReadWith(stream, &options, &file, NULL));
+  EXPECT_EQ(DATAFILE_READ_OK, DataFileRead(stream, &options, &file, NULL));
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   fclose(stream);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "datafile.h"
+#include "read/header.h"
+#include "text/words.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "read/header.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ struct Read {
     MemFile m(text);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    f = DataFileRead(m.get());
+    f = NULL;
+    DataFileRead(m.get(), NULL, &f, NULL);
     err = testing::internal::GetCapturedStderr();
     out = testing::internal::GetCapturedStdout();
   }
@@ -141,14 +143,14 @@ TEST(Header, LastLayoutKeywordWins) {
 // standard streams see nothing of it.
 static std::string RefusalOf(const std::string &text) {
   std::string reason;
-  DataFileReadOptions options;
+  DataFileReadOptions options = {};
   options.reporter.report = [](void *user, int channel, const char *piece) {
     if (channel == DATAFILE_REFUSAL) *(std::string *)user += piece;
   };
   options.reporter.user = &reason;
   MemFile m(text);
   DataFile *file = NULL;
-  EXPECT_EQ(DATAFILE_READ_REFUSED, DataFileReadWith(m.get(), &options, &file, NULL));
+  EXPECT_EQ(DATAFILE_READ_REFUSED, DataFileRead(m.get(), &options, &file, NULL));
   EXPECT_EQ(nullptr, file);
   return reason;
 }

@@ -36,7 +36,7 @@ ReadOutcome Read(const std::string &text, Source source) {
     rewind(f);
   }
   ReadOutcome out;
-  out.result = DataFileReadResult(f, &out.file, &out.needed);
+  out.result = DataFileRead(f, NULL, &out.file, &out.needed);
   fclose(f);
   return out;
 }

@@ -114,7 +114,8 @@ TEST_F(Acceptor, DecodesEverythingASenderSendsAndRecordsThePackets) {
 
   FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  DataFile *file = DataFileRead(in);
+  DataFile *file = NULL;
+  DataFileRead(in, NULL, &file, NULL);
   fclose(in);
   ASSERT_NE(file, nullptr);
   EXPECT_STREQ(file->model, "M1");
@@ -149,7 +150,8 @@ TEST_F(Acceptor, RecordsAVariableDeclaredAfterTheFirstPackets) {
   EXPECT_NE(trace.find("pipe 1: recorded 2 frames of 2 variables"), std::string::npos) << trace;
   FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  DataFile *file = DataFileRead(in);
+  DataFile *file = NULL;
+  DataFileRead(in, NULL, &file, NULL);
   fclose(in);
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(file->var_count, 2);

@@ -80,7 +80,9 @@ TEST(LoadedFile, CollectsEveryMessageAndPrintsNothing) {
   FILE *f = fopen(dir.at("damaged.txt").c_str(), "rb");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  DataFileDestroy(DataFileRead(f));
+  DataFile *file = NULL;
+  DataFileRead(f, NULL, &file, NULL);
+  DataFileDestroy(file);
   std::string err = testing::internal::GetCapturedStderr();
   std::string out = testing::internal::GetCapturedStdout();
   fclose(f);
@@ -114,7 +116,7 @@ TEST(LoadedFile, ReadsIntoAMatrixTheWidenedColumns) {
       "$BEGIN_HEADER\n$END_HEADER\n",  // nothing
       big,  // read in pieces
   };
-  const LoadedMatrixSetup own = {NULL, NULL, NULL};
+  const DataFileMatrixMemory own = {NULL, NULL, NULL};
   int k = 0;
   for (const std::string &text : texts) {
     SCOPED_TRACE(k);
@@ -122,7 +124,7 @@ TEST(LoadedFile, ReadsIntoAMatrixTheWidenedColumns) {
     Loaded floats(path);
     LoadedFile m;
     LoadedFileInit(&m);
-    m.matrix_setup = &own;
+    m.matrix_memory = &own;
     LoadedFileRead(&m, path.c_str());
     ASSERT_EQ(LOADED_OK, floats.f.result);
     ASSERT_EQ(LOADED_OK, m.result);
@@ -139,7 +141,7 @@ TEST(LoadedFile, ReadsIntoAMatrixTheWidenedColumns) {
     }
     LoadColumnsRelease(&c);
     LoadedFileRelease(&m);
-    EXPECT_EQ(&own, m.matrix_setup);  // the setup stays for the next read
+    EXPECT_EQ(&own, m.matrix_memory);  // the memory stays for the next read
   }
 }
 
@@ -148,10 +150,10 @@ static void give_back(void *, void *block, size_t) { free(block); }
 
 TEST(LoadedFile, AMatrixThatCannotBeHadIsAMemoryResult) {
   TempFolder dir;
-  const LoadedMatrixSetup none = {refuse, give_back, NULL};
+  const DataFileMatrixMemory none = {refuse, give_back, NULL};
   LoadedFile m;
   LoadedFileInit(&m);
-  m.matrix_setup = &none;
+  m.matrix_memory = &none;
   LoadedFileRead(&m, dir.write("a.txt", "$BEGIN_HEADER\n$ROW\n$VAR a\n$END_HEADER\n1\n2\n").c_str());
   EXPECT_EQ(LOADED_NO_MEMORY, m.result);
   EXPECT_GT(m.needed, (size_t)0);

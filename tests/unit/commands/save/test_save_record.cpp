@@ -202,7 +202,8 @@ TEST(SaveFile, ReplacesAFileWholeAndKeepsItsMode) {
   ASSERT_EQ(0, stat(path.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
   FILE *f = fopen(path.c_str(), "rb");
-  DataFile *back = DataFileRead(f);
+  DataFile *back = NULL;
+  DataFileRead(f, NULL, &back, NULL);
   fclose(f);
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(1, back->scrambled);
