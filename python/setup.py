@@ -29,6 +29,7 @@ LIBRARIES = [
     ("core/dataset", "qondataset"),
     ("core/pipes", "qonpipes"),
     ("core/datalog", "qondatalog"),
+    ("core/commands/sendpipe", "qon_sendpipe_logic"),
     ("core/commands/datalog_client", "datalog_client_logic"),
     ("core/commands/load", "qon_load_logic"),
     ("core/commands/save", "qon_save_logic"),

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host_interrupt.h"
+#include "send_pipe_open.h"
 
 SendPipeCore::SendPipeCore() : dataset(nullptr), interrupted_loss(false) {}
 
@@ -13,33 +14,17 @@ SendPipeCore::~SendPipeCore() { close(); }
 int SendPipeCore::open(const std::string &host, const std::string &model, const std::string &individual,
                        const std::vector<std::string> &names) {
   close();
+  std::vector<const char *> texts;
   try {
     values.assign(names.size(), 0.0);
+    for (const std::string &name : names) texts.push_back(name.c_str());
   } catch (const std::bad_alloc &) {
     return PIPE_CALL_NO_MEMORY;
   }
-  dataset = DatasetCreate(1, 1);
-  if (!dataset) return PIPE_CALL_NO_MEMORY;
-  for (size_t i = 0; i < names.size(); i++) {
-    if (DatasetAddNamedStream(dataset, names[i].c_str(), &values[i], STREAM_VALUE_DOUBLE) != 0) {
-      close();
-      return PIPE_CALL_NO_MEMORY;
-    }
-  }
-  // The dataset keeps the first stream of a name: repeated names would
-  // announce fewer variables than the rows of data hold.
-  if ((size_t)dataset->stream_count != names.size()) {
-    close();
-    return PIPE_CALL_OPEN_FAILED;
-  }
-  for (int i = 0; i < dataset->stream_count; i++) dataset->streams[i]->is_output = 1;
-  DatasetSetModel(dataset, model.c_str());
-  DatasetSetIndividual(dataset, individual.c_str());
-  if (DatasetOpenPipe(dataset, host.c_str(), 1, nullptr, QueueRequestOfDrain, 0) != 0) {
-    close();
-    return PIPE_CALL_OPEN_FAILED;
-  }
-  return PIPE_CALL_OK;
+  int r = SendPipeOpenDataset(&dataset, host.c_str(), model.c_str(), individual.c_str(), texts.data(),
+                              (int)texts.size(), values.data(), QueueRequestOfDrain);
+  if (r == SEND_PIPE_OPENED) return PIPE_CALL_OK;
+  return r == SEND_PIPE_OPEN_NO_DATASET || r == SEND_PIPE_OPEN_NO_MEMORY ? PIPE_CALL_NO_MEMORY : PIPE_CALL_OPEN_FAILED;
 }
 
 int SendPipeCore::sendFrames(const double *rows, size_t frames, size_t *sent) {

@@ -7,6 +7,7 @@
 
 #include "dataset_pipe.h"
 #include "peer_wait.h"
+#include "send_pipe_open.h"
 #include "sendpipe_print.h"
 #include "sendpipe_slots.h"
 
@@ -52,60 +53,45 @@ static void matrix_row(const char *chars, int rows, int columns, int i, char *ro
   row[n] = '\0';
 }
 
-// Opens the pipe of a slot whose dataset and values are in place; a failure
-// releases this slot only.
-static int open_slot(int slot, const char *host, const char *model, const char *individual) {
+// Opens the slot's pipe for the names; a failure releases this slot only.
+static int open_slot(int slot, const char *host, const char *model, const char *individual,
+                     const char *const *names, int count) {
   SendPipeSlot *s = &sendpipe_slots[slot];
-  for (int i = 0; i < s->dataset->stream_count; i++) s->dataset->streams[i]->is_output = 1;
-  DatasetSetModel(s->dataset, model);
-  DatasetSetIndividual(s->dataset, individual);
-  if (DatasetOpenPipe(s->dataset, host, 1, NULL, QueueRemoteRequest, 0) != 0) {
-    ReleaseSlot(slot);
-    return SENDPIPE_OPEN_FAILED;
-  }
-  return SENDPIPE_OK;
-}
-
-static int create_slot(int slot, int variables) {
-  SendPipeSlot *s = &sendpipe_slots[slot];
-  s->values = (double *)calloc(variables > 0 ? (size_t)variables : 1, sizeof(double));
+  s->values = (double *)calloc(count > 0 ? (size_t)count : 1, sizeof(double));
   if (!s->values) return SENDPIPE_NO_MEMORY;
-  s->dataset = DatasetCreate(1, 1);
-  if (!s->dataset) {
-    free(s->values);
-    s->values = NULL;
-    return SENDPIPE_NO_DATASET;
-  }
-  return SENDPIPE_OK;
+  int r = SendPipeOpenDataset(&s->dataset, host, model, individual, names, count, s->values, QueueRemoteRequest);
+  if (r == SEND_PIPE_OPENED) return SENDPIPE_OK;
+  ReleaseSlot(slot);
+  if (r == SEND_PIPE_OPEN_NO_DATASET) return SENDPIPE_NO_DATASET;
+  if (r == SEND_PIPE_OPEN_NO_MEMORY) return SENDPIPE_NO_MEMORY;
+  if (r == SEND_PIPE_OPEN_REPEATED_NAME) return SENDPIPE_REPEATED_NAME;
+  return SENDPIPE_OPEN_FAILED;
 }
 
 int SendPipeOpen(int slot, const char *host, const char *model, const char *individual,
                  const char *names, int rows, int columns) {
   if (SlotInUse(slot)) return SENDPIPE_ALREADY_OPEN;
-  int r = create_slot(slot, rows);
-  if (r != SENDPIPE_OK) return r;
-  SendPipeSlot *s = &sendpipe_slots[slot];
-  char row[STREAM_NAME_SIZE];
-  for (int i = 0; i < rows; i++) {
-    matrix_row(names, rows, columns, i, row);
-    DatasetAddNamedStream(s->dataset, row, &s->values[i], STREAM_VALUE_DOUBLE);
+  size_t count = rows > 0 ? (size_t)rows : 0;
+  char *texts = (char *)malloc(count * STREAM_NAME_SIZE + 1);
+  const char **rows_of = (const char **)malloc((count + 1) * sizeof(char *));
+  int r = SENDPIPE_NO_MEMORY;
+  if (texts && rows_of) {
+    for (int i = 0; i < rows; i++) {
+      char *row = texts + (size_t)i * STREAM_NAME_SIZE;
+      matrix_row(names, rows, columns, i, row);
+      rows_of[i] = row;
+    }
+    r = open_slot(slot, host, model, individual, rows_of, rows);
   }
-  // The dataset keeps the first stream of a name, so a repeated name would
-  // leave fewer variables than rows.
-  if (s->dataset->stream_count != rows) {
-    ReleaseSlot(slot);
-    return SENDPIPE_REPEATED_NAME;
-  }
-  return open_slot(slot, host, model, individual);
+  free(rows_of);
+  free(texts);
+  return r;
 }
 
 int SendPipeOpenBroadcast(int slot, const char *host, const char *model, const char *individual) {
   if (SlotInUse(slot)) return SENDPIPE_ALREADY_OPEN;
-  int r = create_slot(slot, 1);
-  if (r != SENDPIPE_OK) return r;
-  SendPipeSlot *s = &sendpipe_slots[slot];
-  DatasetAddNamedStream(s->dataset, "t_broadcast", &s->values[0], STREAM_VALUE_DOUBLE);
-  return open_slot(slot, host, model, individual);
+  static const char *const broadcast[] = {"t_broadcast"};
+  return open_slot(slot, host, model, individual, broadcast, 1);
 }
 
 int SendPipeSendFrame(int slot, const double *data, int count) {
