@@ -24,17 +24,17 @@ int netCleanup(void) {
 #endif
 }
 
-void closeNet(int socket) {
-  if (socket >= 0) net_close(socket);
+void NetClose(int socket) {
+  if (socket >= 0) NET_CLOSE(socket);
 }
 
-void abortNet(int socket) {
+void NetAbort(int socket) {
   if (socket < 0) return;
   struct linger reset;
   reset.l_onoff = 1;
   reset.l_linger = 0;
   setsockopt(socket, SOL_SOCKET, SO_LINGER, (const char *)&reset, sizeof reset);
-  net_close(socket);
+  NET_CLOSE(socket);
 }
 
 static void set_options(int s) {
@@ -85,7 +85,7 @@ int connectNet(const char *host, int port) {
   address.sin_family = AF_INET;
   if (resolve(host, &address.sin_addr) != 0) {
     log_message(LOG_ERROR, "libqonpipes: Unable to map hostname (%s)\n", host);
-    net_close(s);
+    NET_CLOSE(s);
     return -1;
   }
   address.sin_port = htons((unsigned short)port);
@@ -100,7 +100,7 @@ int connectNet(const char *host, int port) {
                   "libqonpipes: no answer to the connection request for %g s; "
                   "the connection is given up.\n",
                   PeerWaitTimeout());
-    net_close(s);
+    NET_CLOSE(s);
     return -1;
   }
   return s;

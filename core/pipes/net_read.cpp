@@ -9,7 +9,7 @@
 int wait_read(int socket, void *buffer, int size) {
   if (size == 0) return 0;
   NetWait wait;
-  net_wait_begin(&wait);
+  NetWaitBegin(&wait);
   for (;;) {
     int r = (int)recv(socket, (char *)buffer, (size_t)size, NET_DONTWAIT);
     if (r > 0) return r;
@@ -17,8 +17,8 @@ int wait_read(int socket, void *buffer, int size) {
       log_message(LOG_ERROR, "libqonpipes: read returned 0 in wait_read()\n");
       return 0;
     }
-    if (!net_would_block()) return -1;
-    if (net_wait(&wait, socket, PEER_WAIT_READ, "the peer sent no bytes") != 0) return -1;
+    if (!NetWouldBlock()) return -1;
+    if (NetWaitReady(&wait, socket, PEER_WAIT_READ, "the peer sent no bytes") != 0) return -1;
   }
 }
 
@@ -29,7 +29,7 @@ static int ready_bytes(int socket) {
   int ready = 0;
 #endif
   // A failing query counts as nothing ready: the next poll asks again.
-  if (net_ioctl(socket, FIONREAD, &ready) != 0) return 0;
+  if (NET_IOCTL(socket, FIONREAD, &ready) != 0) return 0;
   return (int)ready;
 }
 

@@ -6,9 +6,9 @@
 // the two cannot be included together.
 #include <winsock2.h>
 typedef int socklen_t;
-#define net_close closesocket
-#define net_ioctl ioctlsocket
-static inline int net_would_block(void) { return WSAGetLastError() == WSAEWOULDBLOCK; }
+#define NET_CLOSE closesocket
+#define NET_IOCTL ioctlsocket
+static inline int NetWouldBlock(void) { return WSAGetLastError() == WSAEWOULDBLOCK; }
 #define NET_SEND_FLAGS 0
 #define NET_SEND_MORE 0
 // The sockets are non-blocking from their connect on.
@@ -22,9 +22,9 @@ static inline int net_would_block(void) { return WSAGetLastError() == WSAEWOULDB
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#define net_close close
-#define net_ioctl ioctl
-static inline int net_would_block(void) { return errno == EWOULDBLOCK || errno == EAGAIN; }
+#define NET_CLOSE close
+#define NET_IOCTL ioctl
+static inline int NetWouldBlock(void) { return errno == EWOULDBLOCK || errno == EAGAIN; }
 // A peer that has gone away must show as a failed send, not as a signal
 // that ends the host process.
 #ifdef MSG_NOSIGNAL
@@ -55,11 +55,11 @@ typedef struct NetWait {
   PeerDeadline deadline;
 } NetWait;
 
-static inline void net_wait_begin(NetWait *wait) { wait->started = 0; }
-static inline void net_wait_progress(NetWait *wait) { wait->started = 0; }
+static inline void NetWaitBegin(NetWait *wait) { wait->started = 0; }
+static inline void NetWaitProgress(NetWait *wait) { wait->started = 0; }
 
 // 0 once the socket is ready for `direction` (PEER_WAIT_READ or
 // PEER_WAIT_WRITE); -1 when the wait gives up: the time-out passed (which
 // is logged, `what` saying what did not happen), the host asked to
 // interrupt, or the wait itself failed.
-int net_wait(NetWait *wait, int socket, int direction, const char *what);
+int NetWaitReady(NetWait *wait, int socket, int direction, const char *what);

@@ -3,7 +3,7 @@
 #include "logger.h"
 #include "net_socket.h"
 
-int net_wait(NetWait *wait, int socket, int direction, const char *what) {
+int NetWaitReady(NetWait *wait, int socket, int direction, const char *what) {
   if (!wait->started) {
     wait->deadline = PeerDeadlineStart();
     wait->started = 1;

@@ -26,13 +26,13 @@ typedef struct OutFrame {
 // peer that makes none within the time-out (or the host's interrupt)
 // ends the frame. 0 to try again, -1 to give up.
 static int wait_for_room(OutFrame *f, int socket) {
-  if (!net_would_block() || !f->wait) return -1;
-  return net_wait(f->wait, socket, PEER_WAIT_WRITE, no_room);
+  if (!NetWouldBlock() || !f->wait) return -1;
+  return NetWaitReady(f->wait, socket, PEER_WAIT_WRITE, no_room);
 }
 
 static void progress(OutFrame *f, int r) {
   f->sent += r;
-  if (f->wait && r > 0) net_wait_progress(f->wait);
+  if (f->wait && r > 0) NetWaitProgress(f->wait);
 }
 
 #ifndef _WIN32
@@ -95,16 +95,16 @@ static int write_frame(int socket, const void *bytes, int length, NetWait *wait)
 int WriteNetStream(NetBuf *netbuf, int socket, const void *bytes, int length) {
   (void)netbuf;
   NetWait wait;
-  net_wait_begin(&wait);
+  NetWaitBegin(&wait);
   return write_frame(socket, bytes, length, &wait);
 }
 
-int WriteNetStreamNow(NetBuf *netbuf, int socket, const void *bytes, int length) {
+int NetWriteStreamNow(NetBuf *netbuf, int socket, const void *bytes, int length) {
   (void)netbuf;
   return write_frame(socket, bytes, length, NULL);
 }
 
-int WriteNetFormattedV(NetBuf *netbuf, int socket, const char *format, va_list args) {
+int NetWriteFormattedV(NetBuf *netbuf, int socket, const char *format, va_list args) {
   int n = vsnprintf(netbuf->text, NET_TEXT_SIZE, format, args);
   // A text that does not fit is refused rather than cut: a cut message
   // would mean something else to the peer.
@@ -116,7 +116,7 @@ int WriteNetFormattedV(NetBuf *netbuf, int socket, const char *format, va_list a
 int WriteNetFormatted(NetBuf *netbuf, int socket, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  int r = WriteNetFormattedV(netbuf, socket, format, args);
+  int r = NetWriteFormattedV(netbuf, socket, format, args);
   va_end(args);
   return r;
 }

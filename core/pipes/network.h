@@ -46,11 +46,11 @@ int destroyNetBuf(NetBuf *netbuf);
 // A connected socket, or -1 (also when no connection came within the
 // time-out, or the host asked to interrupt). The socket is non-blocking.
 int connectNet(const char *host, int port);
-void closeNet(int socket);
+void NetClose(int socket);
 // Closes with a reset: bytes not yet sent are dropped instead of being
 // held for a peer that may never read them, and the peer learns at once
 // that the connection is gone.
-void abortNet(int socket);
+void NetAbort(int socket);
 
 // L when the whole frame has gone out, -1 on failure. Waits for room while
 // the peer takes bytes; a failure may leave part of the frame sent, so the
@@ -59,13 +59,13 @@ int WriteNetStream(NetBuf *netbuf, int socket, const void *bytes, int length);
 // The same without waiting for room: what the socket does not take at once
 // is not sent (-1). For a message on the way out, which must not hold the
 // caller.
-int WriteNetStreamNow(NetBuf *netbuf, int socket, const void *bytes, int length);
+int NetWriteStreamNow(NetBuf *netbuf, int socket, const void *bytes, int length);
 // Prints the text into the NetBuf's text buffer and sends it with its
 // terminating zero as one frame. 0 when sent; -1 when the text does not fit
 // the buffer (nothing is sent) or the send fails.
 int WriteNetFormatted(NetBuf *netbuf, int socket, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-int WriteNetFormattedV(NetBuf *netbuf, int socket, const char *format, va_list args);
+int NetWriteFormattedV(NetBuf *netbuf, int socket, const char *format, va_list args);
 
 // Body bytes delivered (> 0), 0 for an empty frame, -1 on a receive failure
 // (or the peer closing inside a body, or a wait for the rest of a body that

@@ -24,7 +24,7 @@ static Pipe *pipe_create(void) {
 }
 
 void PipeLoseConnection(Pipe *pipe) {
-  abortNet(pipe->socket);
+  NetAbort(pipe->socket);
   pipe->socket = -1;
   pipe->flags |= PIPE_FAILED;
 }
@@ -36,10 +36,10 @@ void PipeTakeDown(Pipe *pipe) {
     // reads nothing must not hold up the closing. Without it the
     // connection is reset, so that no unsent bytes are kept for that peer.
     static const unsigned char close_message[2] = {PIPE_MSG_CLOSE, 0};
-    if (pipe->net && WriteNetStreamNow(pipe->net, pipe->socket, close_message, 2) == 2)
-      closeNet(pipe->socket);
+    if (pipe->net && NetWriteStreamNow(pipe->net, pipe->socket, close_message, 2) == 2)
+      NetClose(pipe->socket);
     else
-      abortNet(pipe->socket);
+      NetAbort(pipe->socket);
     pipe->socket = -1;
   }
   free(pipe->rx_vars);

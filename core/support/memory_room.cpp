@@ -11,14 +11,14 @@ static const size_t CHECK_FROM_BYTES = (size_t)64 << 20;
 
 static size_t commit_limit = 0;
 
-void MemorySetCommitLimit(size_t bytes) { commit_limit = bytes; }
+void MemoryRoomSetCommitLimit(size_t bytes) { commit_limit = bytes; }
 
 static size_t product(size_t a, size_t b) {
   if (a == 0 || b == 0) return 0;
-  return a > MEMORY_SIZE_MAX / b ? MEMORY_SIZE_MAX : a * b;
+  return a > MEMORY_ROOM_SIZE_MAX / b ? MEMORY_ROOM_SIZE_MAX : a * b;
 }
 
-size_t MemoryProduct(size_t a, size_t b, size_t c) { return product(product(a, b), c); }
+size_t MemoryRoomProduct(size_t a, size_t b, size_t c) { return product(product(a, b), c); }
 
 #if defined(__linux__)
 // A figure of a /proc file in KiB ("MemAvailable:", "VmSize:"), or -1.
@@ -54,10 +54,10 @@ static long long room_bytes(void) {
 static long long room_bytes(void) { return -1; }
 #endif
 
-bool MemoryCanCommit(size_t bytes) {
+bool MemoryRoomCanCommit(size_t bytes) {
   if (commit_limit && bytes > commit_limit) return false;
   if (bytes < CHECK_FROM_BYTES) return true;
-  if (bytes >= MEMORY_SIZE_MAX) return false;
+  if (bytes >= MEMORY_ROOM_SIZE_MAX) return false;
   long long room = room_bytes();
   return room < 0 || (long long)bytes <= room;
 }

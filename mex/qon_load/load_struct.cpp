@@ -92,8 +92,8 @@ size_t LoadStructFill(mxArray *a, mwIndex i, const char *path, LoadedFile *loade
   LoadColumns c;
   if (LoadColumnsMake(f, &c) != 0) return (size_t)f->var_count * sizeof(FileVariable *);
   // Values read into a matrix are in memory already.
-  size_t bytes = LoadedFileHasMatrix(loaded) ? 0 : MemoryProduct((size_t)c.frames, (size_t)c.count, sizeof(double));
-  if (bytes && !MemoryCanCommit(bytes)) {
+  size_t bytes = LoadedFileHasMatrix(loaded) ? 0 : MemoryRoomProduct((size_t)c.frames, (size_t)c.count, sizeof(double));
+  if (bytes && !MemoryRoomCanCommit(bytes)) {
     LoadColumnsRelease(&c);
     return bytes;
   }

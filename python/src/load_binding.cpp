@@ -134,9 +134,9 @@ py::dict record(const std::string &path, LoadedFile *loaded, bool single) {
   if (LoadColumnsMake(f, c) != 0) no_memory(path, (size_t)f->var_count * sizeof(FileVariable *));
   // Values read into a matrix are in memory already.
   size_t bytes = LoadedFileHasMatrix(loaded) ? 0
-                                             : MemoryProduct((size_t)c->frames, (size_t)c->count,
+                                             : MemoryRoomProduct((size_t)c->frames, (size_t)c->count,
                                                              single ? sizeof(float) : sizeof(double));
-  if (bytes && !MemoryCanCommit(bytes)) no_memory(path, bytes);
+  if (bytes && !MemoryRoomCanCommit(bytes)) no_memory(path, bytes);
   py::dict d;
   d["file"] = py::str(path);
   d["title"] = text(f->title);

@@ -61,7 +61,7 @@ static int read(FILE *stream, DataFileReadOptions options, std::string *outcome)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   if (size == 0) return 0;
-  MemorySetCommitLimit(MEMORY_BUDGET);
+  MemoryRoomSetCommitLimit(MEMORY_BUDGET);
   FILE *memory = fmemopen((void *)data, size, "rb");
   FILE *regular = tmpfile();
   if (!memory || !regular || fwrite(data, 1, size, regular) != size || fflush(regular) != 0) {

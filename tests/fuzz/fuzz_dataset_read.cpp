@@ -16,7 +16,7 @@ static const size_t MEMORY_BUDGET = (size_t)64 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   if (size == 0) return 0;
-  MemorySetCommitLimit(MEMORY_BUDGET);
+  MemoryRoomSetCommitLimit(MEMORY_BUDGET);
   FILE *stream = fmemopen((void *)data, size, "rb");
   if (!stream) return 0;
   DataFile *file = NULL;

@@ -139,11 +139,11 @@ static int load_into_streams(Dataset *dataset, const char *path, DataFileValues 
   int count = DatasetLoadFile(dataset, path, needed);
   if (count <= 0) return count;
   size_t rows = (size_t)dataset->frame_count, columns = (size_t)dataset->stream_count;
-  size_t bytes = MemoryProduct(rows, columns, sizeof(double));
+  size_t bytes = MemoryRoomProduct(rows, columns, sizeof(double));
   if (bytes == 0) return count;
   // The matrix must fit before it is made: on a system that promises more
   // than it has, a matrix too large would end the process when filled.
-  if (!MemoryCanCommit(bytes)) return no_memory(needed, bytes);
+  if (!MemoryRoomCanCommit(bytes)) return no_memory(needed, bytes);
   const DataFileMatrixMemory *memory = &values->memory;
   double *m = (double *)(memory->allocate ? memory->allocate(memory->user, bytes) : malloc(bytes));
   if (!m) return no_memory(needed, bytes);

@@ -259,8 +259,8 @@ int SaveRecordMake(const SaveInput *in, DataFile **out, char *text, size_t size)
     return SAVE_INVALID;
   }
   if (!check_input(why, in)) return SAVE_INVALID;
-  size_t bytes = MemoryProduct(in->frames, (size_t)in->var_count, sizeof(float));
-  DataFile *file = MemoryCanCommit(bytes) ? build(in) : NULL;
+  size_t bytes = MemoryRoomProduct(in->frames, (size_t)in->var_count, sizeof(float));
+  DataFile *file = MemoryRoomCanCommit(bytes) ? build(in) : NULL;
   if (!file) {
     why.say("Not enough memory: the samples need %llu bytes", (unsigned long long)bytes);
     return SAVE_NO_MEMORY;

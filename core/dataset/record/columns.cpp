@@ -80,7 +80,7 @@ static int make_floats(DataFile *file, DataFileColumns *c, size_t rows) {
     v->sample_capacity = 0;
     file->var_data[i] = NULL;
     if (rows == 0) continue;
-    size_t bytes = MemoryProduct(rows, sizeof(float), 1);
+    size_t bytes = MemoryRoomProduct(rows, sizeof(float), 1);
     float *samples = (float *)FILE_ALLOC(file, bytes);
     if (!samples) return -1;
     LargePagesAdvise(samples, bytes);
@@ -103,9 +103,9 @@ static int make_doubles(DataFile *file, DataFileColumns *c, size_t rows) {
   for (int i = 0; i < c->count; i++) left_out += c->column_of[i] < 0;
   // The matrix and the buffers of the variables it leaves out must fit
   // at once.
-  size_t bytes = MemoryProduct(rows, (size_t)count, sizeof(double));
-  size_t all = MemoryProduct(rows, (size_t)count + left_out, sizeof(double));
-  if (!MemoryCanCommit(all)) {
+  size_t bytes = MemoryRoomProduct(rows, (size_t)count, sizeof(double));
+  size_t all = MemoryRoomProduct(rows, (size_t)count + left_out, sizeof(double));
+  if (!MemoryRoomCanCommit(all)) {
     DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, all);
     return -1;
   }
@@ -130,8 +130,8 @@ int DataFileColumnsMake(DataFile *file, DataFileColumns *columns, size_t rows) {
   memset(columns, 0, sizeof *columns);
   columns->rows = rows;
   columns->count = file->var_count;
-  if (rows > 0 && rows >= MEMORY_SIZE_MAX / sizeof(double)) {
-    DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, MEMORY_SIZE_MAX);
+  if (rows > 0 && rows >= MEMORY_ROOM_SIZE_MAX / sizeof(double)) {
+    DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, MEMORY_ROOM_SIZE_MAX);
     return -1;
   }
   int r = file->values ? make_doubles(file, columns, rows) : make_floats(file, columns, rows);

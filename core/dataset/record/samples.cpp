@@ -30,7 +30,7 @@ size_t DataFileFirstRoom(long long declared, long long bytes_left, long long byt
 }
 
 static size_t grown_room(size_t room, size_t count, size_t limit) {
-  size_t want = room > MEMORY_SIZE_MAX / 2 / sizeof(float) ? room : room * 2;
+  size_t want = room > MEMORY_ROOM_SIZE_MAX / 2 / sizeof(float) ? room : room * 2;
   if (want < MIN_ROOM) want = MIN_ROOM;
   if (want < count) want = count;
   return want < limit ? want : limit;
@@ -38,7 +38,7 @@ static size_t grown_room(size_t room, size_t count, size_t limit) {
 
 static int set_room(DataFile *file, int i, size_t room) {
   FileVariable *v = file->vars[i];
-  size_t bytes = MemoryProduct(room, sizeof(float), 1);
+  size_t bytes = MemoryRoomProduct(room, sizeof(float), 1);
   float *samples = (float *)FILE_REALLOC(file, v->samples, bytes);
   if (!samples) return -1;
   LargePagesAdvise(samples, bytes);
@@ -67,7 +67,7 @@ size_t DataFileReserveAll(DataFile *file, size_t count, size_t limit) {
 int DataFileReserveCleared(DataFile *file, int i, size_t from, size_t count) {
   FileVariable *v = file->vars[i];
   if (!v->samples && count > 0) {
-    float *samples = (float *)FILE_ALLOC_ZEROED(file, MemoryProduct(count, sizeof(float), 1));
+    float *samples = (float *)FILE_ALLOC_ZEROED(file, MemoryRoomProduct(count, sizeof(float), 1));
     if (!samples) return -1;
     v->samples = samples;
     v->sample_capacity = count;
@@ -80,8 +80,8 @@ int DataFileReserveCleared(DataFile *file, int i, size_t from, size_t count) {
 }
 
 bool DataFileCanHold(DataFile *file, size_t frames) {
-  size_t bytes = MemoryProduct((size_t)file->var_count, frames, sizeof(float));
-  if (MemoryCanCommit(bytes)) return true;
+  size_t bytes = MemoryRoomProduct((size_t)file->var_count, frames, sizeof(float));
+  if (MemoryRoomCanCommit(bytes)) return true;
   DataFileNeeds(file, FILE_ALLOC_MODULE, __LINE__, bytes);
   return false;
 }

@@ -15,8 +15,8 @@ namespace {
 
 // Makes every request above `bytes` fail, as if the system had no more.
 struct CommitLimit {
-  explicit CommitLimit(size_t bytes) { MemorySetCommitLimit(bytes); }
-  ~CommitLimit() { MemorySetCommitLimit(0); }
+  explicit CommitLimit(size_t bytes) { MemoryRoomSetCommitLimit(bytes); }
+  ~CommitLimit() { MemoryRoomSetCommitLimit(0); }
 };
 
 // How a file reaches the reader: a regular file, whose size the reader

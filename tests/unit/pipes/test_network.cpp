@@ -21,7 +21,7 @@ class Network : public ::testing::Test {
   }
   void TearDown() override {
     destroyNetBuf(nb);
-    closeNet(sock);
+    NetClose(sock);
   }
   // Reads until something other than "nothing yet" comes; the peer's bytes
   // are already on their way, so this ends at once in practice.
@@ -177,10 +177,10 @@ TEST(NetworkConnect, ReachesAPeerByNameAndByAddress) {
   LoopbackPeer peer;
   int s = connectNet("localhost", peer.port());
   EXPECT_GE(s, 0);
-  closeNet(s);
+  NetClose(s);
   s = connectNet("127.0.0.1", peer.port());
   EXPECT_GE(s, 0);
-  closeNet(s);
+  NetClose(s);
 }
 
 }  // namespace

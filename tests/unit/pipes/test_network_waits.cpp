@@ -80,7 +80,7 @@ class NetworkWaits : public ::testing::Test {
     interrupt_at_us = -1;
     PeerWaitSetTimeout(PEER_WAIT_DEFAULT_SECONDS);
     if (nb) destroyNetBuf(nb);
-    closeNet(sock);
+    NetClose(sock);
   }
   void Connect() {
     sock = connectNet("127.0.0.1", peer.port());
@@ -109,7 +109,7 @@ class NetworkWaits : public ::testing::Test {
          [](NetworkWaits *t) {
            t->Connect();
            // Fill the buffers without waiting; the next frame must wait.
-           while (WriteNetStreamNow(t->nb, t->sock, body.data(), (int)body.size()) >= 0) {
+           while (NetWriteStreamNow(t->nb, t->sock, body.data(), (int)body.size()) >= 0) {
            }
          },
          [](NetworkWaits *t) { return WriteNetStream(t->nb, t->sock, body.data(), (int)body.size()); },

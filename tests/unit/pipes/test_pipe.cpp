@@ -370,7 +370,7 @@ TEST_F(PipeTest, HeaderStopsAtTheFirstMessageThatCannotGo) {
 TEST_F(PipeTest, CloseMessageDoesNotWaitForRoom) {
   PeerWaitSetTimeout(INFINITY);
   std::vector<unsigned char> body(32000, 'x');
-  while (WriteNetStreamNow(pipe->net, pipe->socket, body.data(), (int)body.size()) >= 0) {
+  while (NetWriteStreamNow(pipe->net, pipe->socket, body.data(), (int)body.size()) >= 0) {
   }
   int64_t start = PeerWaitNowUs();
   PipeClose(pipe);

@@ -95,9 +95,9 @@ TEST(LoadedFile, NamesTheMemoryThatWasMissing) {
   TempFolder dir;
   std::string text = "$BEGIN_HEADER\n$BINARY\n$COLUMN\n$N 100000\n$VAR a\n$END_HEADER\n" + std::string(400000, '\0');
   std::string path = dir.write("big.dat", text);
-  MemorySetCommitLimit(100000);
+  MemoryRoomSetCommitLimit(100000);
   Loaded l(path);
-  MemorySetCommitLimit(0);
+  MemoryRoomSetCommitLimit(0);
   EXPECT_EQ(LOADED_NO_MEMORY, l.f.result);
   EXPECT_GE(l.f.needed, (size_t)100000);
   EXPECT_EQ("", l.out + l.err);

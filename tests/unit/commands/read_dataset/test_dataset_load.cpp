@@ -261,11 +261,11 @@ TEST(LoadFile, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
     SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
     Loaded l;
     size_t needed = 7;
-    MemorySetCommitLimit(c.limit);
+    MemoryRoomSetCommitLimit(c.limit);
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.result, DatasetLoadFile(l.d, c.path, &needed));
     testing::internal::GetCapturedStderr();
-    MemorySetCommitLimit(0);
+    MemoryRoomSetCommitLimit(0);
     EXPECT_EQ(c.needed, needed);
   }
 }
@@ -353,11 +353,11 @@ TEST(LoadValues, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
     Loaded l;
     DataFileValues values = {};
     size_t needed = 7;
-    MemorySetCommitLimit(c.limit);
+    MemoryRoomSetCommitLimit(c.limit);
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.result, DatasetLoadValues(l.d, c.path, &values, &needed));
     testing::internal::GetCapturedStderr();
-    MemorySetCommitLimit(0);
+    MemoryRoomSetCommitLimit(0);
     EXPECT_EQ(c.needed, needed);
     EXPECT_EQ(c.result > 0, values.values != nullptr);
     DataFileValuesRelease(&values);

@@ -183,9 +183,9 @@ TEST(SaveRecord, SaysHowMuchMemoryTheSamplesNeed) {
   Input input;
   input.in.frames = 200000;
   input.in.values = values.data();
-  MemorySetCommitLimit(100000);
+  MemoryRoomSetCommitLimit(100000);
   Made m(input.in);
-  MemorySetCommitLimit(0);
+  MemoryRoomSetCommitLimit(0);
   EXPECT_EQ(SAVE_NO_MEMORY, m.result);
   EXPECT_NE(nullptr, strstr(m.why, "1600000 bytes")) << m.why;
 }
