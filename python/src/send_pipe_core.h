@@ -1,8 +1,9 @@
 #pragma once
 // One send pipe for Python: a dataset whose streams take their values from
-// the pipe's own table of doubles, bound to its pipe (pipes/dataset_pipe.h),
-// with the queue of the remote function requests its acceptor sent. Plain
-// logic, called without the GIL; any number of them may be open.
+// the pipe's own table of doubles, opened as qon_sendpipe opens one
+// (send_pipe_open.h), with the queue of the remote function requests its
+// acceptor sent. Plain logic, called without the GIL; any number of them
+// may be open.
 
 #include <stddef.h>
 
