@@ -58,8 +58,12 @@ static DataStream *stream_named(Dataset *dataset, const char *name, bool *fresh)
   return s;
 }
 
-static void take_texts(Dataset *dataset, const DataFile *file, const char *path) {
+// What the header gives the dataset, the frames aside.
+static void take_header(Dataset *dataset, const DataFile *file, const char *path) {
   StreamCopyText(dataset->name, path, STREAM_NAME_SIZE);
+  dataset->dt = file->dt;
+  dataset->is_binary = file->is_binary;
+  dataset->is_column = file->is_column;
   if (file->source) StreamCopyText(dataset->source, file->source, STREAM_TEXT_SIZE);
   if (file->model) StreamCopyText(dataset->model, file->model, STREAM_TEXT_SIZE);
   if (file->individual) StreamCopyText(dataset->individual, file->individual, STREAM_TEXT_SIZE);
@@ -70,7 +74,7 @@ int DatasetLoadFile(Dataset *dataset, const char *path, size_t *needed) {
   int result;
   DataFile *file = read_file(path, NULL, &result, needed);
   if (!file) return result;
-  take_texts(dataset, file, path);
+  take_header(dataset, file, path);
 
   int frames = DataFileFrames(file);
   if (dataset->ring_mode && dataset->ring_origin != 0) {
@@ -86,9 +90,6 @@ int DatasetLoadFile(Dataset *dataset, const char *path, size_t *needed) {
     if (StreamHasSamples(s)) StreamResize(s, frames);
   }
   dataset->frame_count = frames;
-  dataset->dt = file->dt;
-  dataset->is_binary = file->is_binary;
-  dataset->is_column = file->is_column;
 
   int count = 0;
   size_t stream_bytes = (size_t)(frames > 0 ? frames : 0) * sizeof(float);
@@ -169,13 +170,10 @@ int DatasetLoadValues(Dataset *dataset, const char *path, DataFileValues *values
   int result;
   DataFile *file = read_file(path, &options, &result, needed);
   if (!file) return result;
-  take_texts(dataset, file, path);
+  take_header(dataset, file, path);
   int frames = DataFileFrames(file);
   dataset->frame_capacity = frames;
   dataset->frame_count = frames;
-  dataset->dt = file->dt;
-  dataset->is_binary = file->is_binary;
-  dataset->is_column = file->is_column;
   int count = 0;
   for (int i = 0; i < file->var_count; i++) {
     const char *name = file->vars[i]->name;
