@@ -266,10 +266,15 @@ class SaveArguments {
   int block_capacity_ = 0;
 };
 
-// The record, released when the call ends however it ends.
+// The record and the writer's view of the samples, released when the call
+// ends however it ends.
 struct RecordHolder {
   DataFile *file = NULL;
-  ~RecordHolder() { DataFileDestroy(file); }
+  SaveColumns columns = {};
+  ~RecordHolder() {
+    SaveColumnsRelease(&columns);
+    DataFileDestroy(file);
+  }
 };
 
 void mexFunction(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
@@ -289,6 +294,9 @@ void mexFunction(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
   int r = SaveRecordMake(&arguments.input, &record.file, why, sizeof why);
   if (r == SAVE_INVALID) mexErrMsgIdAndTxt("qon:save:invalid", "cannot save '%s': %s", path.get(), why);
   if (r == SAVE_NO_MEMORY) mexErrMsgIdAndTxt("qon:save:memory", "cannot save '%s': %s", path.get(), why);
-  r = SaveFileWrite(path.get(), record.file, arguments.input.layout, arguments.input.scrambled, why, sizeof why);
+  if (SaveColumnsMake(&arguments.input, &record.columns) != 0)
+    mexErrMsgIdAndTxt("qon:save:memory", "cannot save '%s': Not enough memory", path.get());
+  r = SaveFileWrite(path.get(), record.file, &record.columns.options, why, sizeof why);
+  if (r == SAVE_NO_MEMORY) mexErrMsgIdAndTxt("qon:save:memory", "cannot write '%s': %s", path.get(), why);
   if (r != SAVE_OK) mexErrMsgIdAndTxt("qon:save:write", "cannot write '%s': %s", path.get(), why);
 }

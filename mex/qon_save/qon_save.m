@@ -59,7 +59,7 @@
 %   Errors (the message starts with 'qon_save: '), by identifier:
 %     qon:save:usage    a wrong form of call, type of value or option
 %     qon:save:invalid  what the file cannot hold (above)
-%     qon:save:memory   the samples do not fit in memory
+%     qon:save:memory   memory ran out for the record or the writing
 %     qon:save:write    the file cannot be written: the system's reason
 %
 %   Example:

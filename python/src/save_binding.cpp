@@ -43,10 +43,15 @@ int layout_of(const std::string &name) {
                         name + "'");
 }
 
-// A record that the writer writes, released however the call ends.
+// A record that the writer writes, and its view of the samples, released
+// however the call ends.
 struct HeldRecord {
   DataFile *file = NULL;
-  ~HeldRecord() { DataFileDestroy(file); }
+  SaveColumns columns = {};
+  ~HeldRecord() {
+    SaveColumnsRelease(&columns);
+    DataFileDestroy(file);
+  }
 };
 
 void save_file(const std::string &path, const std::map<std::string, std::optional<std::string>> &texts, double dt,
@@ -113,8 +118,12 @@ void save_file(const std::string &path, const std::map<std::string, std::optiona
   {
     ReleasedGil released;
     r = SaveRecordMake(&in, &record.file, why, sizeof why);
+    if (r == SAVE_OK && SaveColumnsMake(&in, &record.columns) != 0) {
+      snprintf(why, sizeof why, "Not enough memory");
+      r = SAVE_NO_MEMORY;
+    }
     if (r == SAVE_OK) {
-      r = SaveFileWrite(path.c_str(), record.file, in.layout, in.scrambled, why, sizeof why);
+      r = SaveFileWrite(path.c_str(), record.file, &record.columns.options, why, sizeof why);
       error = errno;
     }
   }

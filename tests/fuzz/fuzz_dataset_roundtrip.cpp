@@ -73,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
   size_t length = 0;
   FILE *out = open_memstream(&text, &length);
   // The writer refuses a record that a layout cannot carry.
-  bool written = DataFileWrite(first, out, layout, scrambled) == 0;
+  DataFileWriteOptions options = {};
+  options.layout = layout;
+  options.scrambled = scrambled;
+  bool written = DataFileWrite(first, out, &options) == 0;
   fclose(out);
   if (written) {
     FILE *again = fmemopen(text, length, "rb");

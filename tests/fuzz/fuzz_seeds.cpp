@@ -76,7 +76,10 @@ static void dataset_seeds() {
       char *text = NULL;
       size_t size = 0;
       FILE *out = open_memstream(&text, &size);
-      if (DataFileWrite(file, out, layout, scrambled) != 0) {
+      DataFileWriteOptions options = {};
+      options.layout = layout;
+      options.scrambled = scrambled;
+      if (DataFileWrite(file, out, &options) != 0) {
         fprintf(stderr, "qon_fuzz_seeds: DataFileWrite failed\n");
         exit(1);
       }

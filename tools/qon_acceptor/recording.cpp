@@ -7,6 +7,8 @@
 
 #include "acceptor.h"
 #include "datafile_write.h"
+#include "save_file.h"
+#include "save_record.h"
 
 // A file's variable names hold no white space: trailing blanks (the padding
 // of a name matrix) go, inner ones become underscores, and a name already
@@ -23,26 +25,30 @@ static std::string file_name_of(const std::string &name, std::set<std::string> *
   return unique;
 }
 
+// The file replaces one there before whole, or leaves it as it was.
 int WriteRecording(const std::string &path, const std::string &model,
                    const std::string &individual, const std::vector<std::string> &names,
                    const std::vector<std::vector<float>> &samples, long frames) {
   DataFile *file = DataFileCreate();
+  if (!file) return -1;
   file->model = strdup(model.c_str());
   file->individual = strdup(individual.c_str());
   file->source = strdup("qon_acceptor");
   file->frames_read = file->frames_declared = (int)frames;
   std::set<std::string> taken;
+  // The writer reads the samples where they are.
+  std::vector<const float *> columns(names.size());
   for (size_t i = 0; i < names.size(); i++) {
-    float *buffer = (float *)malloc((frames > 0 ? (size_t)frames : 1) * sizeof(float));
-    for (long f = 0; f < frames; f++) buffer[f] = samples[i][(size_t)f];
-    DataFileAddVariable(file, file_name_of(names[i], &taken).c_str(), "unknown", -1, 1, buffer);
+    DataFileAddVariable(file, file_name_of(names[i], &taken).c_str(), "unknown", -1, 1, NULL);
+    columns[i] = samples[i].data();
   }
-  int r = -1;
-  FILE *out = fopen(path.c_str(), "wb");
-  if (out) {
-    r = DataFileWrite(file, out, DATAFILE_BINARY_COLUMNS, 0);
-    if (fclose(out) != 0) r = -1;
-  }
+  DataFileWriteOptions options = {};
+  options.layout = DATAFILE_BINARY_COLUMNS;
+  options.floats = columns.data();
+  char why[SAVE_MESSAGE_SIZE];
+  int r = file->var_count == (int)names.size() && SaveFileWrite(path.c_str(), file, &options, why, sizeof why) == SAVE_OK
+              ? 0
+              : -1;
   DataFileDestroy(file);
   return r;
 }

@@ -10,6 +10,8 @@
 
 #include "datafile.h"
 #include "datafile_write.h"
+#include "save_file.h"
+#include "save_record.h"
 #include "dataset_info.h"
 #include "datafile_open.h"
 #include "tool_options.h"
@@ -80,24 +82,27 @@ static int info(const char *path) {
   return 0;
 }
 
+// The converted file replaces OUT whole, or OUT is left as it was.
 static int convert(const char *in, const char *out, int layout, int scramble) {
   DataFile *file = read_file(in);
   if (!file) return 1;
-  FILE *stream = fopen(out, "wb");
-  if (!stream) {
-    fprintf(stderr, "qon_dataset: cannot create %s\n", out);
-    DataFileDestroy(file);
-    return 1;
-  }
-  int r = DataFileWrite(file, stream, layout, scramble);
-  if (fclose(stream) != 0) r = -1;
+  DataFileWriteOptions options = {};
+  options.layout = layout;
+  options.scrambled = scramble;
+  int variable = 0, frame = 0;
+  bool writable = DataFileWriteCheck(file, &options, &variable, &frame) == DATAFILE_WRITE_OK;
+  char why[SAVE_MESSAGE_SIZE] = "";
+  int r = writable ? SaveFileWrite(out, file, &options, why, sizeof why) : SAVE_INVALID;
   DataFileDestroy(file);
-  if (r != 0) {
+  if (!writable) {
     fprintf(stderr,
             "qon_dataset: cannot write %s as %s (names that are no labels, or samples that are no "
-            "decimal numbers, or a write error)\n",
+            "decimal numbers)\n",
             out, layout_names[layout]);
-    remove(out);
+    return 1;
+  }
+  if (r != SAVE_OK) {
+    fprintf(stderr, "qon_dataset: cannot write %s: %s\n", out, why);
     return 1;
   }
   return 0;

@@ -39,7 +39,7 @@ static int fail(char *why, size_t size, int error) {
   return SAVE_WRITE_FAILED;
 }
 
-static int write_stream(int fd, const DataFile *file, int layout, int scrambled) {
+static int write_stream(int fd, const DataFile *file, const DataFileWriteOptions *options) {
   FILE *stream = fdopen(fd, "wb");
   if (!stream) {
     int e = errno;
@@ -48,7 +48,7 @@ static int write_stream(int fd, const DataFile *file, int layout, int scrambled)
   }
   setvbuf(stream, NULL, _IOFBF, SAVE_STREAM_BUFFER);
   errno = 0;
-  int r = DataFileWrite(file, stream, layout, scrambled);
+  int r = DataFileWrite(file, stream, options);
   int e = errno;
   if (r == 0 && fflush(stream) != 0) r = -1, e = errno;
   if (r == 0 && fsync(fileno(stream)) != 0) r = -1, e = errno;
@@ -56,7 +56,8 @@ static int write_stream(int fd, const DataFile *file, int layout, int scrambled)
   return r == 0 ? 0 : (e ? e : EIO);
 }
 
-int SaveFileWrite(const char *path, const DataFile *file, int layout, int scrambled, char *why, size_t size) {
+int SaveFileWrite(const char *path, const DataFile *file, const DataFileWriteOptions *options, char *why,
+                  size_t size) {
   char *temporary = temporary_name(path);
   if (!temporary) return fail(why, size, ENOMEM);
   mode_t mode = mode_for(path);
@@ -67,9 +68,13 @@ int SaveFileWrite(const char *path, const DataFile *file, int layout, int scramb
     return fail(why, size, e);
   }
   fchmod(fd, mode);
-  int e = write_stream(fd, file, layout, scrambled);
+  int e = write_stream(fd, file, options);
   if (e == 0 && rename(temporary, path) != 0) e = errno;
   if (e != 0) unlink(temporary);
   free(temporary);
+  if (e == ENOMEM) {
+    fail(why, size, e);
+    return SAVE_NO_MEMORY;
+  }
   return e == 0 ? SAVE_OK : fail(why, size, e);
 }

@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "datafile_write.h"
-#include "memory_room.h"
 
 // The reader keeps 999 characters of a header line; a scrambled line may
 // need one more byte behind its text.
@@ -149,10 +148,18 @@ bool check_input(Why &why, const SaveInput *in) {
 
 const char *non_finite_name(float x) { return isnan(x) ? "NaN" : x > 0 ? "Inf" : "-Inf"; }
 
+float sample_at(const SaveInput *in, int i, int f) {
+  size_t at = (size_t)i * in->frames + (size_t)f;
+  return in->values ? (float)in->values[at] : in->single_values ? in->single_values[at] : 0.0f;
+}
+
 // What the writer refuses, told in the names the caller gave.
-bool check_writable(Why &why, const DataFile *file, int layout) {
+bool check_writable(Why &why, const SaveInput *in, const DataFile *file) {
+  SaveColumns columns;
+  if (SaveColumnsMake(in, &columns) != 0) return why.say("not enough memory to check the values");
   int v = 0, f = 0;
-  int problem = DataFileWriteCheck(file, layout, &v, &f);
+  int problem = DataFileWriteCheck(file, &columns.options, &v, &f);
+  SaveColumnsRelease(&columns);
   const char *name = problem != DATAFILE_WRITE_BAD_LAYOUT && v < file->var_count ? file->vars[v]->name : "";
   switch (problem) {
     case DATAFILE_WRITE_OK:
@@ -176,7 +183,7 @@ bool check_writable(Why &why, const DataFile *file, int layout) {
       return why.say("names{%d} ('%s') differs from another name only in case", v + 1, name);
     case DATAFILE_WRITE_NOT_FINITE:
       return why.say("ascii-rows holds finite numbers only: '%s' is %s at frame %d (the other layouts keep it)", name,
-                     non_finite_name(file->vars[v]->samples[f]), f + 1);
+                     non_finite_name(sample_at(in, v, f)), f + 1);
     default:
       return why.say("no such layout");
   }
@@ -195,26 +202,10 @@ bool copy_texts(DataFile *file, const SaveInput *in) {
          (!in->model || file->model) && (!in->individual || file->individual);
 }
 
-float *samples_of(const SaveInput *in, int i) {
-  size_t n = in->frames;
-  float *s = (float *)malloc((n ? n : 1) * sizeof(float));
-  if (!s) return NULL;
-  if (in->values) {
-    const double *column = in->values + (size_t)i * n;
-    for (size_t f = 0; f < n; f++) s[f] = (float)column[f];
-  } else if (in->single_values) {
-    memcpy(s, in->single_values + (size_t)i * n, n * sizeof(float));
-  } else {
-    memset(s, 0, n * sizeof(float));
-  }
-  return s;
-}
-
 bool add_contents(DataFile *file, const SaveInput *in) {
   for (int i = 0; i < in->var_count; i++) {
-    float *s = samples_of(in, i);
-    if (!s || !DataFileAddVariable(file, in->names[i], in->units ? in->units[i] : "", range_at(in, i, 0),
-                                   range_at(in, i, 1), s))
+    if (!DataFileAddVariable(file, in->names[i], in->units ? in->units[i] : "", range_at(in, i, 0),
+                             range_at(in, i, 1), NULL))
       return false;
   }
   for (int i = 0; i < in->param_count; i++) {
@@ -259,16 +250,39 @@ int SaveRecordMake(const SaveInput *in, DataFile **out, char *text, size_t size)
     return SAVE_INVALID;
   }
   if (!check_input(why, in)) return SAVE_INVALID;
-  size_t bytes = MemoryRoomProduct(in->frames, (size_t)in->var_count, sizeof(float));
-  DataFile *file = MemoryRoomCanCommit(bytes) ? build(in) : NULL;
+  DataFile *file = build(in);
   if (!file) {
-    why.say("Not enough memory: the samples need %llu bytes", (unsigned long long)bytes);
+    why.say("Not enough memory for the record of %d variables", in->var_count);
     return SAVE_NO_MEMORY;
   }
-  if (!check_writable(why, file, in->layout)) {
+  if (!check_writable(why, in, file)) {
     DataFileDestroy(file);
     return SAVE_INVALID;
   }
   *out = file;
   return SAVE_OK;
+}
+
+int SaveColumnsMake(const SaveInput *in, SaveColumns *out) {
+  memset(out, 0, sizeof *out);
+  out->options.layout = in->layout;
+  out->options.scrambled = in->scrambled != 0;
+  out->columns = (const void **)malloc(((size_t)in->var_count + 1) * sizeof(void *));
+  if (!out->columns) return -1;
+  for (int i = 0; i < in->var_count; i++) {
+    size_t at = (size_t)i * in->frames;
+    out->columns[i] = in->values ? (const void *)(in->values + at)
+                                 : in->single_values ? (const void *)(in->single_values + at) : NULL;
+  }
+  // Without values (no frames) every column is all zero, of no frames.
+  if (in->single_values && !in->values)
+    out->options.floats = (const float *const *)out->columns;
+  else
+    out->options.doubles = (const double *const *)out->columns;
+  return 0;
+}
+
+void SaveColumnsRelease(SaveColumns *columns) {
+  free(columns->columns);
+  columns->columns = NULL;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Writing a DataFile in any of the four layouts, with a plain or scrambled
-// header, so that DataFileRead gives back the same record.
+// header, so that DataFileRead gives back the same record: every sample
+// bit for bit (but a not-a-number in ASCII columns, which reads back as
+// the reader's not-a-number), each ASCII sample as the shortest decimal
+// that reads back as the same float.
 #include <stdio.h>
 
 #include "datafile.h"
@@ -14,10 +17,28 @@ enum {
 // The layouts' names, in the order above, terminated by a none entry.
 extern const char *const datafile_layout_names[];
 
+// How a record is written. All zero: ASCII columns, a plain header, the
+// record's own samples, the threads the machine has.
+typedef struct DataFileWriteOptions {
+  int layout;
+  int scrambled;
+  // A data section of some megabytes is made in pieces at once, on as
+  // many threads as this says (0: QON_WRITER_THREADS, else the machine's
+  // cores), and written in order.
+  int threads;
+  // The samples, when they are not the record's own: variable i's
+  // `frames_read` samples are floats[i], or, without floats, doubles[i],
+  // narrowed to floats as they are written. A none column is all 0.
+  const float *const *floats;
+  const double *const *doubles;
+} DataFileWriteOptions;
+
 // Writes the header (texts, dt, frame count, variables with units and
-// ranges, parameters, comments) and `frames_read` frames of every variable.
-// 0 on success, -1 when the stream reports a write error.
-int DataFileWrite(const DataFile *file, FILE *stream, int layout, int scrambled);
+// ranges, parameters, comments) and `frames_read` frames of every
+// variable; a none options is all zero. 0 on success; -1 when
+// DataFileWriteCheck refuses the record or the stream reports a write
+// error, or no memory could be had for the pieces (errno says which).
+int DataFileWrite(const DataFile *file, FILE *stream, const DataFileWriteOptions *options);
 
 // What DataFileWrite refuses, and where: *variable is the position of the
 // variable concerned, *frame (for NOT_FINITE) the frame.
@@ -29,4 +50,4 @@ enum {
   DATAFILE_WRITE_CASE_TWIN = 4,  // ASCII columns: a later name differs only in case
   DATAFILE_WRITE_NOT_FINITE = 5  // ASCII rows: an infinity or a not-a-number
 };
-int DataFileWriteCheck(const DataFile *file, int layout, int *variable, int *frame);
+int DataFileWriteCheck(const DataFile *file, const DataFileWriteOptions *options, int *variable, int *frame);

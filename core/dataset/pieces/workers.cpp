@@ -19,9 +19,9 @@
 // More threads than this gain nothing on any machine a recording is read on.
 enum { MOST_THREADS = 256 };
 
-int DataFileThreads(int requested) {
+static int threads_of(int requested, const char *variable) {
   if (requested > 0) return requested < MOST_THREADS ? requested : MOST_THREADS;
-  const char *text = getenv("QON_READER_THREADS");
+  const char *text = getenv(variable);
   if (text && *text) {
     char *end;
     long n = strtol(text, &end, 10);
@@ -31,6 +31,10 @@ int DataFileThreads(int requested) {
   if (cores == 0) return 1;
   return cores < (unsigned)MOST_THREADS ? (int)cores : MOST_THREADS;
 }
+
+int DataFileThreads(int requested) { return threads_of(requested, "QON_READER_THREADS"); }
+
+int DataFileWriterThreads(int requested) { return threads_of(requested, "QON_WRITER_THREADS"); }
 
 static inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)

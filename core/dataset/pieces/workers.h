@@ -27,3 +27,5 @@ void DataFileRunTasks(int count, int threads, DataFileTaskFn fn, void *user);
 // that QON_READER_THREADS gives (a whole number from 1), else the
 // machine's cores.
 int DataFileThreads(int requested);
+// The same for a write, from QON_WRITER_THREADS.
+int DataFileWriterThreads(int requested);

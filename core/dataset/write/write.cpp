@@ -1,15 +1,17 @@
 // Writing a DataFile: a header of keyword lines, plain or scrambled, and
 // the samples in one of the four layouts, so that DataFileRead gives the
 // same record back.
+#include <errno.h>
 #include <math.h>
 #include <stdarg.h>
-#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "datafile_write.h"
 #include "read/header.h"
 #include "text/column_tokens.h"
-#include "text/words.h"
+#include "text/float_text.h"
+#include "write/sources.h"
 
 enum { WRITE_LINE_BUFFER = 1100 };
 
@@ -17,15 +19,10 @@ const char *const datafile_layout_names[] = {"ascii-columns", "ascii-rows", "bin
 
 namespace {
 
-// The shortest "%g" text that reads back as the same float.
+// A float of the header as the samples are written.
 struct FloatText {
-  char text[32];
-  explicit FloatText(float x) {
-    for (int digits = 6; digits <= 9; digits++) {
-      snprintf(text, sizeof text, "%.*g", digits, (double)x);
-      if (strtof(text, NULL) == x) return;
-    }
-  }
+  char text[FLOAT_TEXT_SIZE + 1];
+  explicit FloatText(float x) { *FloatTextWrite(text, x) = '\0'; }
   const char *c_str() const { return text; }
 };
 
@@ -99,68 +96,30 @@ void write_header(const DataFile *file, FILE *stream, int layout, bool scrambled
   w.line("$END_HEADER");
 }
 
-void write_ascii_sample(FILE *stream, float x) {
-  // "nan" would read as 0.0; the column reader takes "NaN".
-  fputs(isnan(x) ? "NaN" : FloatText(x).c_str(), stream);
+// The first frame of the column that is not finite, or -1.
+template <typename Sample>
+long first_not_finite(const Sample *s, size_t frames) {
+  for (size_t f = 0; f < frames; f++)
+    if (!isfinite((float)s[f])) return (long)f;
+  return -1;
 }
 
-void write_ascii_columns(const DataFile *file, FILE *stream) {
-  for (int i = 0; i < file->var_count; i++) {
-    const FileVariable *v = file->vars[i];
-    // "$N" and the like would read as keyword lines; a blank after the
-    // dollar keeps such a name a label.
-    char label[FILE_NAME_SIZE + 1];
-    snprintf(label, sizeof label, "$%s", v->name);
-    fputs(TableIndex(label, datafile_keywords) >= 0 ? "$ " : "$", stream);
-    fputs(v->name, stream);
-    fputc('\n', stream);
-    for (int f = 0; f < file->frames_read; f++) {
-      write_ascii_sample(stream, v->samples ? v->samples[f] : 0.0f);
-      fputc('\n', stream);
-    }
-  }
+long first_not_finite(const WriteColumn &c, size_t frames) {
+  if (c.floats) return first_not_finite(c.floats, frames);
+  if (c.doubles) return first_not_finite(c.doubles, frames);
+  return -1;
 }
 
-void write_ascii_rows(const DataFile *file, FILE *stream) {
-  for (int f = 0; f < file->frames_read; f++) {
-    for (int i = 0; i < file->var_count; i++) {
-      const float *s = file->vars[i]->samples;
-      if (i) fputc(' ', stream);
-      fputs(FloatText(s ? s[f] : 0.0f).c_str(), stream);
-    }
-    fputc('\n', stream);
-  }
-}
-
-void put_big_endian(FILE *stream, float x) {
-  uint32_t w;
-  memcpy(&w, &x, 4);
-  unsigned char b[4] = {(unsigned char)(w >> 24), (unsigned char)(w >> 16), (unsigned char)(w >> 8),
-                        (unsigned char)w};
-  fwrite(b, 1, 4, stream);
-}
-
-void write_binary(const DataFile *file, FILE *stream, bool columns) {
-  int vars = file->var_count;
-  int frames = file->frames_read;
-  int outer = columns ? vars : frames;
-  int inner = columns ? frames : vars;
-  for (int o = 0; o < outer; o++) {
-    for (int i = 0; i < inner; i++) {
-      int v = columns ? o : i;
-      int f = columns ? i : o;
-      const float *s = file->vars[v]->samples;
-      put_big_endian(stream, s ? s[f] : 0.0f);
-    }
-  }
-}
+int layout_of(const DataFileWriteOptions *options) { return options ? options->layout : DATAFILE_ASCII_COLUMNS; }
 
 }  // namespace
 
 // What a layout cannot carry: column labels must be names the label
 // reader takes whole, and rows hold decimal numbers only.
-int DataFileWriteCheck(const DataFile *file, int layout, int *variable, int *frame) {
+int DataFileWriteCheck(const DataFile *file, const DataFileWriteOptions *options, int *variable, int *frame) {
+  int layout = layout_of(options);
   if (layout < DATAFILE_ASCII_COLUMNS || layout > DATAFILE_BINARY_ROWS) return DATAFILE_WRITE_BAD_LAYOUT;
+  size_t frames = file->frames_read > 0 ? (size_t)file->frames_read : 0;
   for (int i = 0; i < file->var_count; i++) {
     const FileVariable *v = file->vars[i];
     *variable = i;
@@ -171,25 +130,43 @@ int DataFileWriteCheck(const DataFile *file, int layout, int *variable, int *fra
     // two names that differ only in case would read back there as one.
     if (layout == DATAFILE_ASCII_COLUMNS && HT_hashtable_lookup(file->var_index, v->key) != v)
       return DATAFILE_WRITE_CASE_TWIN;
-    if (layout == DATAFILE_ASCII_ROWS && v->samples) {
-      for (int f = 0; f < file->frames_read; f++) {
-        *frame = f;
-        if (!isfinite(v->samples[f])) return DATAFILE_WRITE_NOT_FINITE;
+    if (layout == DATAFILE_ASCII_ROWS) {
+      long f = first_not_finite(WriteColumnOf(file, options, i), frames);
+      if (f >= 0) {
+        *frame = (int)f;
+        return DATAFILE_WRITE_NOT_FINITE;
       }
     }
   }
   return DATAFILE_WRITE_OK;
 }
 
-int DataFileWrite(const DataFile *file, FILE *stream, int layout, int scrambled) {
+int DataFileWrite(const DataFile *file, FILE *stream, const DataFileWriteOptions *options) {
   int variable, frame;
-  if (DataFileWriteCheck(file, layout, &variable, &frame) != DATAFILE_WRITE_OK) return -1;
-  write_header(file, stream, layout, scrambled != 0);
-  switch (layout) {
-    case DATAFILE_ASCII_COLUMNS: write_ascii_columns(file, stream); break;
-    case DATAFILE_ASCII_ROWS: write_ascii_rows(file, stream); break;
-    case DATAFILE_BINARY_COLUMNS: write_binary(file, stream, true); break;
-    default: write_binary(file, stream, false); break;
+  if (DataFileWriteCheck(file, options, &variable, &frame) != DATAFILE_WRITE_OK) {
+    errno = EINVAL;
+    return -1;
   }
-  return ferror(stream) ? -1 : 0;
+  int layout = layout_of(options);
+  WriteColumn *columns = (WriteColumn *)malloc(((size_t)file->var_count + 1) * sizeof(WriteColumn));
+  if (!columns) {
+    errno = ENOMEM;
+    return -1;
+  }
+  for (int i = 0; i < file->var_count; i++) columns[i] = WriteColumnOf(file, options, i);
+  WriteJob job = {file, columns, file->frames_read > 0 ? (size_t)file->frames_read : 0, file->var_count,
+                  options ? options->threads : 0};
+  write_header(file, stream, layout, options && options->scrambled);
+  int r;
+  switch (layout) {
+    case DATAFILE_ASCII_COLUMNS: r = WriteAsciiColumns(&job, stream); break;
+    case DATAFILE_ASCII_ROWS: r = WriteAsciiRows(&job, stream); break;
+    case DATAFILE_BINARY_COLUMNS: r = WriteBinary(&job, stream, true); break;
+    default: r = WriteBinary(&job, stream, false); break;
+  }
+  int e = errno;
+  free(columns);
+  if (r == 0 && ferror(stream)) r = -1;
+  if (r != 0) errno = e ? e : EIO;
+  return r;
 }

@@ -57,7 +57,10 @@ std::string Written(const DataFile *file, int layout, int scrambled) {
   char *text = NULL;
   size_t size = 0;
   FILE *out = open_memstream(&text, &size);
-  int r = DataFileWrite(file, out, layout, scrambled);
+  DataFileWriteOptions options = {};
+  options.layout = layout;
+  options.scrambled = scrambled;
+  int r = DataFileWrite(file, out, &options);
   fclose(out);
   std::string s(text, size);
   free(text);
@@ -191,7 +194,9 @@ TEST(DataFileWrite, RefusesWhatALayoutCannotCarry) {
     DataFileAddVariable(f.get(), "ok", "m", 0, 1, Buffer({1, 2}));
     DataFileAddVariable(f.get(), c.name, "m", 0, 1, Buffer({0, c.sample}));
     int variable = -1, frame = -1;
-    EXPECT_EQ(c.problem, DataFileWriteCheck(f.get(), c.layout, &variable, &frame)) << c.name << " layout " << c.layout;
+    DataFileWriteOptions options = {};
+    options.layout = c.layout;
+    EXPECT_EQ(c.problem, DataFileWriteCheck(f.get(), &options, &variable, &frame)) << c.name << " layout " << c.layout;
     if (c.problem != DATAFILE_WRITE_OK && c.problem != DATAFILE_WRITE_BAD_LAYOUT) {
       EXPECT_EQ(1, variable) << "the variable concerned";
     }
@@ -201,7 +206,7 @@ TEST(DataFileWrite, RefusesWhatALayoutCannotCarry) {
     char *text = NULL;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    EXPECT_EQ(c.problem == DATAFILE_WRITE_OK ? 0 : -1, DataFileWrite(f.get(), out, c.layout, 0));
+    EXPECT_EQ(c.problem == DATAFILE_WRITE_OK ? 0 : -1, DataFileWrite(f.get(), out, &options));
     fclose(out);
     if (c.problem != DATAFILE_WRITE_OK) {
       EXPECT_EQ(0u, size) << "nothing is written";
@@ -219,10 +224,12 @@ TEST(DataFileWrite, ColumnLabelsMustDifferBeyondCase) {
     char *text = NULL;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    EXPECT_EQ(layout == DATAFILE_ASCII_COLUMNS ? -1 : 0, DataFileWrite(f.get(), out, layout, 0)) << layout;
+    DataFileWriteOptions options = {};
+    options.layout = layout;
+    EXPECT_EQ(layout == DATAFILE_ASCII_COLUMNS ? -1 : 0, DataFileWrite(f.get(), out, &options)) << layout;
     int variable = -1, frame = -1;
     if (layout == DATAFILE_ASCII_COLUMNS) {
-      EXPECT_EQ(DATAFILE_WRITE_CASE_TWIN, DataFileWriteCheck(f.get(), layout, &variable, &frame));
+      EXPECT_EQ(DATAFILE_WRITE_CASE_TWIN, DataFileWriteCheck(f.get(), &options, &variable, &frame));
       EXPECT_EQ(0, variable) << "the earlier of the two";
     }
     fclose(out);

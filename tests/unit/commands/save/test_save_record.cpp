@@ -48,19 +48,36 @@ struct Input {
   }
 };
 
+// The record, and the writer's view of the input's samples.
 struct Made {
   DataFile *file = NULL;
+  SaveColumns columns = {};
   int result;
   char why[SAVE_MESSAGE_SIZE];
-  explicit Made(const SaveInput &in) { result = SaveRecordMake(&in, &file, why, sizeof why); }
-  ~Made() { DataFileDestroy(file); }
+  explicit Made(const SaveInput &in) {
+    result = SaveRecordMake(&in, &file, why, sizeof why);
+    if (result == SAVE_OK) {
+      EXPECT_EQ(0, SaveColumnsMake(&in, &columns));
+    }
+  }
+  ~Made() {
+    SaveColumnsRelease(&columns);
+    DataFileDestroy(file);
+  }
+  DataFileWriteOptions options(int layout, int scrambled = 0) const {
+    DataFileWriteOptions o = columns.options;
+    o.layout = layout;
+    o.scrambled = scrambled;
+    return o;
+  }
 };
 
-std::string Written(const DataFile *file, int layout) {
+std::string Written(const Made &m, int layout) {
   char *text = NULL;
   size_t size = 0;
   FILE *out = open_memstream(&text, &size);
-  DataFileWrite(file, out, layout, 0);
+  DataFileWriteOptions options = m.options(layout);
+  DataFileWrite(m.file, out, &options);
   fclose(out);
   std::string s(text, size);
   free(text);
@@ -74,7 +91,7 @@ TEST(SaveRecord, MakesTheRecordThatReadsBackAsGiven) {
   input.in.layout = DATAFILE_BINARY_ROWS;
   Made m(input.in);
   ASSERT_EQ(SAVE_OK, m.result) << m.why;
-  DataFile *back = ReadDataText(Written(m.file, DATAFILE_BINARY_ROWS));
+  DataFile *back = ReadDataText(Written(m, DATAFILE_BINARY_ROWS));
   ASSERT_NE(nullptr, back);
   EXPECT_STREQ("Trial 3", back->title);
   EXPECT_STREQ("walker", back->model);
@@ -172,13 +189,19 @@ TEST(SaveRecord, ValuesRoundToTheNearestFloat) {
   input.in.values = edge;
   Made m(input.in);
   ASSERT_EQ(SAVE_OK, m.result) << m.why;
-  EXPECT_EQ(FLT_MAX, m.file->vars[0]->samples[0]);
-  EXPECT_TRUE(isinf(m.file->vars[0]->samples[1]));
-  EXPECT_TRUE(isnan(m.file->vars[0]->samples[2]));
-  EXPECT_EQ(0.1f, m.file->vars[1]->samples[1]);
+  DataFile *back = ReadDataText(Written(m, DATAFILE_BINARY_COLUMNS));
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(FLT_MAX, back->vars[0]->samples[0]);
+  EXPECT_TRUE(isinf(back->vars[0]->samples[1]));
+  EXPECT_TRUE(isnan(back->vars[0]->samples[2]));
+  EXPECT_EQ(0.1f, back->vars[1]->samples[1]);
+  DataFileDestroy(back);
 }
 
-TEST(SaveRecord, SaysHowMuchMemoryTheSamplesNeed) {
+// The record holds no copy of the samples: the writer reads them where
+// the caller has them, so a recording larger than the memory the process
+// may still commit is saved.
+TEST(SaveRecord, TakesNoCopyOfTheSamples) {
   std::vector<double> values(2 * 200000, 1.0);
   Input input;
   input.in.frames = 200000;
@@ -186,8 +209,13 @@ TEST(SaveRecord, SaysHowMuchMemoryTheSamplesNeed) {
   MemoryRoomSetCommitLimit(100000);
   Made m(input.in);
   MemoryRoomSetCommitLimit(0);
-  EXPECT_EQ(SAVE_NO_MEMORY, m.result);
-  EXPECT_NE(nullptr, strstr(m.why, "1600000 bytes")) << m.why;
+  ASSERT_EQ(SAVE_OK, m.result) << m.why;
+  EXPECT_EQ(nullptr, m.file->vars[0]->samples);
+  DataFile *back = ReadDataText(Written(m, DATAFILE_BINARY_ROWS));
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(200000, back->frames_read);
+  EXPECT_EQ(1.0f, back->vars[1]->samples[199999]);
+  DataFileDestroy(back);
 }
 
 TEST(SaveFile, ReplacesAFileWholeAndKeepsItsMode) {
@@ -197,7 +225,8 @@ TEST(SaveFile, ReplacesAFileWholeAndKeepsItsMode) {
   Input input;
   Made m(input.in);
   char why[SAVE_MESSAGE_SIZE] = "";
-  ASSERT_EQ(SAVE_OK, SaveFileWrite(path.c_str(), m.file, DATAFILE_ASCII_COLUMNS, 1, why, sizeof why)) << why;
+  DataFileWriteOptions options = m.options(DATAFILE_ASCII_COLUMNS, 1);
+  ASSERT_EQ(SAVE_OK, SaveFileWrite(path.c_str(), m.file, &options, why, sizeof why)) << why;
   struct stat st;
   ASSERT_EQ(0, stat(path.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
@@ -223,7 +252,8 @@ TEST(SaveFile, AFailedWriteLeavesNothingBehind) {
   } cases[] = {{dir.folder("sub"), "Is a directory"}, {dir.at("none/x.dat"), "No such file or directory"}};
   for (const Case &c : cases) {
     char why[SAVE_MESSAGE_SIZE] = "";
-    EXPECT_EQ(SAVE_WRITE_FAILED, SaveFileWrite(c.path.c_str(), m.file, DATAFILE_BINARY_ROWS, 0, why, sizeof why));
+    DataFileWriteOptions options = m.options(DATAFILE_BINARY_ROWS);
+    EXPECT_EQ(SAVE_WRITE_FAILED, SaveFileWrite(c.path.c_str(), m.file, &options, why, sizeof why));
     EXPECT_STREQ(c.reason, why);
   }
   EXPECT_EQ(0, system(("test \"$(ls -A '" + dir.path() + "')\" = sub").c_str()));
