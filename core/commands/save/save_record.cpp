@@ -101,13 +101,29 @@ bool check_variable(Why &why, const SaveInput *in, int i) {
   return true;
 }
 
+// Whether every value of the block fits: a value that does not narrows to
+// an infinity, which the block's own infinities (and not-a-numbers) alone
+// may also do. The test is branch-free, so that it runs at the speed of
+// memory; a block that fails it is looked at value by value.
+bool block_may_not_fit(const double *x, size_t n) {
+  bool suspect = false;
+  for (size_t f = 0; f < n; f++) suspect |= fabs(x[f]) > FLT_MAX;
+  return suspect;
+}
+
 bool check_values(Why &why, const SaveInput *in) {
   if (!in->values) return true;
+  enum { BLOCK = 4096 };
   for (int i = 0; i < in->var_count; i++) {
     const double *column = in->values + (size_t)i * in->frames;
-    for (size_t f = 0; f < in->frames; f++) {
-      if (!fits_float(column[f]))
-        return why.say("the value %g of '%s' at frame %zu does not fit a 32-bit float", column[f], in->names[i], f + 1);
+    for (size_t first = 0; first < in->frames; first += BLOCK) {
+      size_t n = in->frames - first < (size_t)BLOCK ? in->frames - first : (size_t)BLOCK;
+      if (!block_may_not_fit(column + first, n)) continue;
+      for (size_t f = first; f < first + n; f++) {
+        if (!fits_float(column[f]))
+          return why.say("the value %g of '%s' at frame %zu does not fit a 32-bit float", column[f], in->names[i],
+                         f + 1);
+      }
     }
   }
   return true;

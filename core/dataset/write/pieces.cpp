@@ -93,23 +93,24 @@ int run_on_one_thread(const WritePieces *p, FILE *stream) {
 int WritePiecesRun(const WritePieces *p, FILE *stream, int threads) {
   if (p->count <= 0) return 0;
   int crew = DataFileWriterThreads(threads);
-  if (crew > p->count) crew = p->count;
-  if (crew <= 1) return run_on_one_thread(p, stream);
+  if (crew > p->count + 1) crew = p->count + 1;
+  if (crew < 2 || p->count == 1) return run_on_one_thread(p, stream);
   Batches b;
   b.pieces = p;
   b.stream = stream;
-  b.per_batch = crew;
+  // One thread of the crew writes while the others make the next batch.
+  b.per_batch = crew - 1;
   b.written_batch = -1;
   b.making_batch = 0;
   b.error = 0;
   int held = hold_buffers(&b);
-  if (held < 2 * crew) {
+  if (held < 2 * b.per_batch) {
     // Memory is short: one buffer at a time will do.
     release(&b, held);
     return run_on_one_thread(p, stream);
   }
   DataFileWorkers *workers = DataFileWorkersStart(crew);
-  int batches = (p->count + crew - 1) / crew;
+  int batches = (p->count + b.per_batch - 1) / b.per_batch;
   for (int batch = 0; batch < batches && !b.error; batch++) {
     b.making_batch = batch;
     DataFileWorkersRun(workers, 1 + batch_size(&b, batch), batch_task, &b);

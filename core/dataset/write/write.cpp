@@ -4,8 +4,13 @@
 #include <errno.h>
 #include <math.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "datafile_write.h"
 #include "read/header.h"
@@ -96,11 +101,57 @@ void write_header(const DataFile *file, FILE *stream, int layout, bool scrambled
   w.line("$END_HEADER");
 }
 
-// The first frame of the column that is not finite, or -1.
+// Whether any of the n floats is an infinity or a not-a-number: all bits
+// of the exponent set.
+bool any_not_finite(const float *s, size_t n) {
+  size_t f = 0;
+  uint32_t any = 0;
+#if defined(__SSE2__)
+  const __m128i exponent = _mm_set1_epi32(0x7f800000);
+  __m128i seen = _mm_setzero_si128();
+  for (; f + 4 <= n; f += 4) {
+    __m128i w = _mm_and_si128(_mm_loadu_si128((const __m128i *)(s + f)), exponent);
+    seen = _mm_or_si128(seen, _mm_cmpeq_epi32(w, exponent));
+  }
+  any = (uint32_t)_mm_movemask_epi8(seen);
+#endif
+  for (; f < n; f++) {
+    uint32_t w;
+    memcpy(&w, &s[f], 4);
+    any |= (w & 0x7f800000u) == 0x7f800000u;
+  }
+  return any != 0;
+}
+
+// Whether any of the n doubles narrows to a float that is not finite: a
+// not-a-number, or a magnitude from halfway between FLT_MAX and 2^128 on.
+bool any_not_finite(const double *s, size_t n) {
+  const double limit = 0x1.ffffffp+127;
+  size_t f = 0;
+  bool any = false;
+#if defined(__SSE2__)
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128d bound = _mm_set1_pd(limit);
+  __m128d seen = _mm_setzero_pd();
+  for (; f + 2 <= n; f += 2)
+    seen = _mm_or_pd(seen, _mm_cmpnlt_pd(_mm_and_pd(_mm_loadu_pd(s + f), magnitude), bound));
+  any = _mm_movemask_pd(seen) != 0;
+#endif
+  for (; f < n; f++) any |= !(fabs(s[f]) < limit);
+  return any;
+}
+
+// The first frame of the column that is not finite once narrowed, or -1;
+// looked for a block at a time, each block at the speed of memory.
 template <typename Sample>
 long first_not_finite(const Sample *s, size_t frames) {
-  for (size_t f = 0; f < frames; f++)
-    if (!isfinite((float)s[f])) return (long)f;
+  enum { BLOCK = 4096 };
+  for (size_t first = 0; first < frames; first += BLOCK) {
+    size_t n = frames - first < (size_t)BLOCK ? frames - first : (size_t)BLOCK;
+    if (!any_not_finite(s + first, n)) continue;
+    for (size_t f = first; f < first + n; f++)
+      if (!isfinite((float)s[f])) return (long)f;
+  }
   return -1;
 }
 
