@@ -7,6 +7,8 @@
 //   ascii-columns   ascii_columns.txt
 //   binary-rows     binary_rows.dat
 //   binary-columns  binary_columns.dat
+//   matrix          matrix.f32           the floats alone, in the host's order, one
+//                                        variable after another (what the writers are given)
 // ASCII numbers have six significant digits; binary samples are the same
 // numbers as big-endian floats.
 #include <charconv>
@@ -134,6 +136,13 @@ void write_layout(const std::string &dir, const Recording &r, const std::string 
     Output out(dir + "/binary_rows.dat");
     out.text(header(r, "$BINARY\n$ROW\n"));
     for (size_t k = 0; k < r.x.size(); k++) out.big_endian(r.x[k]);
+  } else if (layout == "matrix") {
+    Output out(dir + "/matrix.f32");
+    for (int v = 0; v < r.vars; v++)
+      for (long f = 0; f < r.frames; f++) {
+        float x = r.at(f, v);
+        out.bytes((const char *)&x, 4);
+      }
   } else if (layout == "binary-columns") {
     Output out(dir + "/binary_columns.dat");
     out.text(header(r, "$BINARY\n$COLUMN\n"));

@@ -23,20 +23,20 @@ function read_dataset_bench (bench, folder, frames, vars, repeats, growth_repeat
   % holds the helper programs, FOLDER the recordings, which are deleted when
   % their figures are taken, except the 16x files that read_dataset_memory
   % reads next.
-  make_files (bench, folder, frames, vars, {"plain", "ascii-rows", "ascii-columns", "binary-rows", "binary-columns"});
+  bench_make_files (bench, folder, frames, vars, {"plain", "ascii-rows", "ascii-columns", "binary-rows", "binary-columns"});
   f = @(name) fullfile (folder, name);
   printf ("%d frames x %d variables (ASCII rows %.1f MB, binary %.1f MB), %d rounds, %d cores\n", frames, vars, ...
           mb (f ("ascii_rows.txt")), mb (f ("binary_columns.dat")), repeats, nproc ());
   here = fileparts (mfilename ("fullpath"));
-  peers.r = peer_start ("R data.table", rscript, fullfile (here, "peer_datatable.R"), "r-base-core, r-cran-data.table");
-  peers.py = peer_start ("Python", python, fullfile (here, "peer_python.py"), "python3-numpy, python3-pandas");
+  peers.r = bench_peer_start ("R data.table", rscript, fullfile (here, "peer_datatable.R"), "r-base-core, r-cran-data.table");
+  peers.py = bench_peer_start ("Python", python, fullfile (here, "peer_python.py"), "python3-numpy, python3-pandas");
   unwind_protect
     ascii_figures (bench, f, frames, vars, repeats, peers, threads_var);
     binary_figures (bench, f, frames, vars, repeats, peers);
   unwind_protect_cleanup
     % The later peer holds copies of the earlier one's pipes: it goes first.
-    peer_stop (peers.py);
-    peer_stop (peers.r);
+    bench_peer_stop (peers.py);
+    bench_peer_stop (peers.r);
   end_unwind_protect
   delete (f ("plain.txt"), f ("ascii_columns.txt"), f ("binary_rows.dat"));
   growth (bench, folder, frames, vars, growth_repeats);
@@ -68,15 +68,15 @@ function ascii_figures (bench, f, frames, vars, repeats, peers, threads_var)
   m = median (t, 1);
   layouts = {"rows", "columns"};
   for j = 1:2
-    goal_line (sprintf ("fig 1  ascii %s, speed-up over data.table fread", layouts{j}), s(j), s(5), ...
+    bench_goal_line (sprintf ("fig 1  ascii %s, speed-up over data.table fread", layouts{j}), s(j), s(5), ...
                m(5) / m(j), ">= 2", @(x) x >= 2, peers.r.missing);
   end
   for j = 1:2
-    goal_line (sprintf ("fig 1  ascii %s, 1 thread, speed-up over fread 1 thread", layouts{j}), s(j + 2), s(6), ...
+    bench_goal_line (sprintf ("fig 1  ascii %s, 1 thread, speed-up over fread 1 thread", layouts{j}), s(j + 2), s(6), ...
                m(6) / m(j + 2), ">= 1.4", @(x) x >= 1.4, peers.r.missing);
   end
   for j = 1:2
-    goal_line (sprintf ("fig 1  ascii %s, speed / fast_float floor", layouts{j}), s(j), s(7), ...
+    bench_goal_line (sprintf ("fig 1  ascii %s, speed / fast_float floor", layouts{j}), s(j), s(7), ...
                m(7) / m(j), ">= 0.5", @(x) x >= 0.5, tool_missing (bench, "qon_bench_ascii_floor"));
   end
   pandas = peers.py.missing;
@@ -85,7 +85,7 @@ function ascii_figures (bench, f, frames, vars, repeats, peers, threads_var)
   end
   missing = {"", "", pandas, peers.py.missing};
   for k = 8:11
-    goal_line (sprintf ("extra  ascii rows, speed-up over %s", sides{k, 1}), s(1), s(k), m(k) / m(1), "-", ...
+    bench_goal_line (sprintf ("extra  ascii rows, speed-up over %s", sides{k, 1}), s(1), s(k), m(k) / m(1), "-", ...
                @(x) true, missing{k - 7});
   end
 end
@@ -110,15 +110,15 @@ function binary_figures (bench, f, frames, vars, repeats, peers)
   m = median (t, 1);
   layouts = {"columns", "rows"};
   for j = 1:2
-    goal_line (sprintf ("fig 2  binary %s, time / read+swap+widen floor", layouts{j}), s(j), s(j + 4), ...
+    bench_goal_line (sprintf ("fig 2  binary %s, time / read+swap+widen floor", layouts{j}), s(j), s(j + 4), ...
                m(j) / m(j + 4), "<= 1.25", @(x) x <= 1.25, "");
   end
   for j = 1:2
-    goal_line (sprintf ("fig 2  binary %s, speed-up over fread", layouts{j}), s(j), s(j + 2), ...
+    bench_goal_line (sprintf ("fig 2  binary %s, speed-up over fread", layouts{j}), s(j), s(j + 2), ...
                m(j + 2) / m(j), ">= 2", @(x) x >= 2, "");
   end
   for j = 1:2
-    goal_line (sprintf ("extra  binary %s, speed-up over numpy.fromfile", layouts{j}), s(j), s(j + 6), ...
+    bench_goal_line (sprintf ("extra  binary %s, speed-up over numpy.fromfile", layouts{j}), s(j), s(j + 6), ...
                m(j + 6) / m(j), "-", @(x) true, peers.py.missing);
   end
 end
@@ -162,15 +162,6 @@ end
 
 function s = side_of (sides, t)
   s = struct ("name", sides(:, 1)', "samples", num2cell (t, 1), "unit", "s");
-end
-
-function goal_line (label, a, b, ratio, goal, test, missing)
-  % A figure whose peer is not installed says so in place of its ratio.
-  if (! isempty (missing) || all (isnan (b.samples)))
-    printf ("%-60s peer unavailable (%s)  goal %-10s NOT MEASURED\n", label, missing, goal);
-  else
-    bench_line (label, a, b, ratio, goal, test (ratio));
-  end
 end
 
 function [seconds, total, scale, cpu] = qon_read (file, threads_var, warm)
@@ -248,7 +239,7 @@ function [seconds, total, scale, cpu] = peer_read (peer, varargin)
   words = cellfun (@num2str, varargin, "uniformoutput", false);
   fputs (peer.in, [strjoin(words, " ") "\n"]);
   fflush (peer.in);
-  answer = peer_line (peer, 300);
+  answer = bench_peer_line (peer, 300);
   if (strncmp (answer, "missing", 7))
     return;
   end
@@ -261,62 +252,6 @@ function [seconds, total, scale, cpu] = peer_read (peer, varargin)
   scale = abs (total);
 end
 
-function peer = peer_start (name, command, script, packages)
-  % A peer process that answers one line per request. peer.missing says
-  % why it is not there, or is empty; peer.lacks names a package without
-  % which some of its methods are missing.
-  peer = struct ("name", name, "in", -1, "out", -1, "pid", -1, "missing", "", "lacks", "");
-  if (system (sprintf ("command -v '%s' >/dev/null 2>&1", command)) != 0)
-    peer.missing = sprintf ("%s not found; Debian packages %s", command, packages);
-    return;
-  end
-  [peer.in, peer.out, peer.pid] = popen2 (command, {script});
-  first = peer_line (peer, 120);
-  if (strncmp (first, "ready", 5))
-    peer.lacks = strtrim (first(6:end));
-  else
-    peer.missing = strtrim (regexprep (first, "^missing ", "Debian package "));
-    peer_stop (peer);
-    peer.pid = -1;
-  end
-end
-
-function line = peer_line (peer, limit)
-  % The peer's output pipe does not block: wait for a whole line, within
-  % LIMIT seconds, or until the peer has ended.
-  started = tic ();
-  while (true)
-    line = fgetl (peer.out);
-    if (ischar (line))
-      return;
-    end
-    if (waitpid (peer.pid, WNOHANG) == peer.pid || toc (started) > limit)
-      line = "missing (the peer ended without an answer)";
-      return;
-    end
-    fclear (peer.out);
-    pause (0.002);
-  end
-end
-
-function peer_stop (peer)
-  % A peer ends at the end of its input; one that has not within seconds
-  % is killed.
-  if (peer.pid <= 0)
-    return;
-  end
-  fclose (peer.in);
-  fclose (peer.out);
-  for k = 1:500
-    if (waitpid (peer.pid, WNOHANG) == peer.pid)
-      return;
-    end
-    pause (0.01);
-  end
-  kill (peer.pid, 9);
-  waitpid (peer.pid);
-end
-
 function growth (bench, folder, frames, vars, repeats)
   % The 1x files are the ones above; the 4x and 16x ones are made here.
   scales = [1 4 16];
@@ -325,7 +260,7 @@ function growth (bench, folder, frames, vars, repeats)
   for k = 2:3
     dirs{k} = fullfile (folder, sprintf ("x%d", scales(k)));
     mkdir (dirs{k});
-    make_files (bench, dirs{k}, frames * scales(k), vars, {"ascii-rows", "binary-columns"});
+    bench_make_files (bench, dirs{k}, frames * scales(k), vars, {"ascii-rows", "binary-columns"});
   end
   names = {"ascii_rows.txt", "binary_columns.dat"};
   perMB = zeros (repeats, 3, 2);
@@ -359,14 +294,6 @@ function growth (bench, folder, frames, vars, repeats)
     rmdir (dirs{k}, "s");
   end
   delete (fullfile (folder, "ascii_rows.txt"), fullfile (folder, "binary_columns.dat"));
-end
-
-function make_files (bench, folder, frames, vars, layouts)
-  tool = fullfile (bench, "qon_bench_files");
-  [status, out] = system (sprintf ("'%s' '%s' %d %d %s 2>&1", tool, folder, frames, vars, strjoin (layouts, " ")));
-  if (status != 0)
-    error ("qon_bench_files failed: %s", out);
-  end
 end
 
 function check_ascii_values (f, frames, vars, threads_var)

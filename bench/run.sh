@@ -6,6 +6,7 @@
 #   bench/run.sh [BUILD]
 # Sizes, with their defaults:
 #   FRAMES=200000 VARS=20 REPEATS=5 GROWTH_REPEATS=3   qon_read_dataset
+#   FRAMES, VARS, REPEATS                              writing (qon_save, qon.save, convert)
 #   LOAD_FRAMES=100000 LOAD_FILES=20                   qon_load (and VARS)
 #   FRAMES, VARS, REPEATS                              qon.load in Python
 #   PIPE_FRAMES=100000 PIPE_VARS=10 PEER_FRAMES=10000  qon_sendpipe
@@ -13,7 +14,8 @@
 #   TIMER_SECONDS=5                                    mex_timer (each side)
 # The reader's peers run in Debian's R and Python (PYTHON=/usr/bin/python3,
 # RSCRIPT=Rscript: a python3 earlier on PATH may lack pandas); the reader's
-# one-thread figures set READER_THREADS_VAR (QON_READER_THREADS) to 1.
+# one-thread figures set READER_THREADS_VAR (QON_READER_THREADS) to 1, the
+# writer's WRITER_THREADS_VAR (QON_WRITER_THREADS).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -50,6 +52,11 @@ bench_octave "read_dataset_memory('$work/binary_columns_16x.dat', $((16 * frames
 # The reader tells of each of the 100,000 variables without data on the
 # error stream: those lines are no figures.
 bench_octave "read_dataset_header('$work', $repeats)" 2>/dev/null | keep || status=1
+
+echo
+echo "== writing: qon_save, qon.save and qon_dataset convert against fwrite, Octave, numpy, pandas and the floors"
+QON_PYTHON=$build/python bench_octave "write_bench('$build/bench', '$build/bin', '$work', $frames, $vars, $repeats, '$python', '$rscript', '${WRITER_THREADS_VAR:-QON_WRITER_THREADS}')" | keep || status=1
+bench_octave "write_memory('$work/matrix_16x.f32', $((16 * frames)), $vars, '$work/write_16x.txt')" | keep || status=1
 
 echo
 echo "== qon_load: many files at once, and against qon_read_dataset"

@@ -36,6 +36,17 @@
 %   error, never an infinity. NaN, Inf and -Inf are kept as they are in
 %   every layout but 'ascii-rows', which holds finite numbers only and
 %   refuses them. dt, ranges and parameter values are 32-bit floats too.
+%   In the ASCII layouts each sample is the shortest decimal text that
+%   reads back as the same float ("0.1", "-1e-07", "123456"), so every
+%   sample reads back bit for bit in every layout.
+%
+%   A recording of some megabytes is written in pieces on several threads
+%   at once, in order, from the values where they are (no copy of them is
+%   made); the threads are the machine's cores unless the environment
+%   variable QON_WRITER_THREADS names a number from 1:
+%     setenv('QON_WRITER_THREADS', '1');   % one thread
+%     unsetenv('QON_WRITER_THREADS');      % the machine's cores
+%   The workers live only during the call and never call the host.
 %
 %   What a file cannot hold is an error that names it, and nothing is
 %   written: a name that is empty, holds white space, is longer than 127
