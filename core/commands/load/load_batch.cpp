@@ -99,7 +99,10 @@ int read_here(LoadedFile *files, const char *const *paths, int count) {
 
 int LoadBatchRead(LoadedFile *files, const char *const *paths, int count, int threads) {
   if (threads > count) threads = count;
-  if (threads <= 1) return read_here(files, paths, count);
+  // An interrupt pending already is seen before any worker starts: the
+  // workers, which never ask the host, could otherwise read many files
+  // before the calling thread first looks.
+  if (threads <= 1 || HostInterruptPending()) return read_here(files, paths, count);
   Batch b;
   b.files = files;
   b.paths = paths;
