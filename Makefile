@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 # Seconds per fuzz target; FUZZ_RUNS, when set, also ends each run after
 # that many executions.
@@ -30,14 +31,20 @@ unit-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
-# The libraries, tools and the four modules under the address and
+# The libraries, tools and the modules under the address and
 # undefined-behaviour sanitizers: the unit tests, then the Octave-level
-# tests with the sanitizer runtimes preloaded into Octave.
+# tests with the sanitizer runtimes preloaded into Octave; then the unit
+# tests of the libraries that start worker threads (the reader's and the
+# writer's crews, qon_load's batches) under the thread sanitizer.
 test-sanitize: bootstrap
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
 	@./tests/sanitize/octave_tests.sh $(SANITIZE_BUILD) $(JOBS)
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQON_THREAD_SANITIZE=ON -DQON_BUILD_MODULES=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_dataset unit_load unit_save
+	@for t in unit_dataset unit_load unit_save; do \
+	  TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/$$t --gtest_brief=1 || exit 1; done
 
 # Each fuzz target of tests/fuzz for FUZZ_SECONDS, built with clang,
 # libFuzzer and the sanitizers in its own build folder.
@@ -65,4 +72,4 @@ package: build
 	@./package/make_package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
