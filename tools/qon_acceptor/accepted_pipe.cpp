@@ -146,7 +146,8 @@ void AcceptedPipe::HandleHeader(const std::string &text) {
   header_ended_ = false;
   names_.clear();
   values_.clear();
-  samples_.clear();
+  // A new header begins a new recording.
+  recording_.reset(options_.record_template.empty() ? nullptr : new Recording());
   packets_ = 0;
   trace_.Line("pipe %d: header model=%s individual=%s variables=%d parameters=%d", id_, model,
               individual, nvar, nparam);
@@ -173,8 +174,8 @@ void AcceptedPipe::HandleVariable(const std::string &text) {
   names_.push_back(name);
   values_.push_back(value);
   // A variable declared after data packets began held its declared value
-  // in the frames before: every column stays as long as the recording.
-  samples_.emplace_back((size_t)packets_, (float)value);
+  // in the frames before.
+  if (recording_) recording_->AddVariable((float)value);
   trace_.Line("pipe %d: variable %zu '%s' = %g", id_, names_.size() - 1, name.c_str(), value);
 }
 
@@ -215,10 +216,10 @@ void AcceptedPipe::HandleData(int type, const unsigned char *body, size_t length
   for (size_t i = 0; i < n; i++) {
     // A value missing from a short packet keeps its previous value.
     if (i < got) values_[i] = v[i];
-    samples_[i].push_back((float)values_[i]);
     snprintf(number, sizeof number, " %g", values_[i]);
     line += number;
   }
+  if (recording_) recording_->AddFrame(values_);
   trace_.Line("pipe %d: data %ld (type %d, %zu bytes):%s", id_, packets_, type, length, line.c_str());
   if (got < n) trace_.Line("pipe %d: data %ld carried %zu of %zu values", id_, packets_, got, n);
   AfterPacket();
@@ -235,14 +236,14 @@ void AcceptedPipe::AfterPacket() {
 }
 
 void AcceptedPipe::Record() {
-  if (options_.record_template.empty() || names_.empty()) return;
+  if (!recording_ || names_.empty()) return;
   std::string path = options_.record_template;
   size_t mark = path.find("%d");
   if (mark != std::string::npos)
     path.replace(mark, 2, std::to_string(id_));
   else if (id_ > 1)
     path += "." + std::to_string(id_);
-  if (WriteRecording(path, model_, individual_, names_, samples_, packets_) == 0)
+  if (recording_->Write(path, model_, individual_, names_) == 0)
     trace_.Line("pipe %d: recorded %ld frames of %zu variables to %s", id_, packets_,
                 names_.size(), path.c_str());
   else

@@ -5,6 +5,7 @@
 // requests, events and its close message back.
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,48 @@ class Trace {
 
  private:
   FILE *out_;
+};
+
+// A pipe's data packets on their way to its recording: frames of floats
+// in a temporary file, in the order they came, so that a recording of any
+// length holds one small buffer in memory and keeps up with its sender. A
+// variable declared after the data began holds its declared value in the
+// frames before it.
+class Recording {
+ public:
+  Recording();
+  virtual ~Recording();
+  // A variable from the next frame on.
+  void AddVariable(float value);
+  // One frame: a value for every variable declared so far.
+  void AddFrame(const std::vector<double> &values);
+  long frames() const { return frames_; }
+  // Writes the recording as a dataset file that replaces one at `path`
+  // whole, or leaves it as it was; 0 on success.
+  int Write(const std::string &path, const std::string &model, const std::string &individual,
+            const std::vector<std::string> &names);
+
+ private:
+  Recording(const Recording &) = delete;
+  Recording &operator=(const Recording &) = delete;
+
+  // Frames from `first` on hold `width` values each, from byte `offset`
+  // of the file.
+  struct Stretch {
+    long first;
+    size_t width;
+    long long offset;
+  };
+  bool Flush();
+  static int ReadRows(void *user, size_t first, size_t count, float *out);
+
+  FILE *file_;
+  bool failed_;
+  std::vector<float> buffer_;
+  std::vector<float> declared_;
+  std::vector<Stretch> stretches_;
+  long frames_;
+  long long bytes_;
 };
 
 // One sender's connection and what it announced.
@@ -78,11 +121,6 @@ class AcceptedPipe {
   int announced_vars_ = 0;
   std::vector<std::string> names_;
   std::vector<double> values_;
-  std::vector<std::vector<float>> samples_;
+  std::unique_ptr<Recording> recording_;  // with --record only
   long packets_ = 0;
 };
-
-// Writes the recorded frames of a pipe as a dataset file; 0 on success.
-int WriteRecording(const std::string &path, const std::string &model,
-                   const std::string &individual, const std::vector<std::string> &names,
-                   const std::vector<std::vector<float>> &samples, long frames);

@@ -31,13 +31,21 @@ typedef struct DataFileWriteOptions {
   // narrowed to floats as they are written. A none column is all 0.
   const float *const *floats;
   const double *const *doubles;
+  // Or, for the row layouts, the samples a block of frames at a time, from
+  // wherever the caller keeps them: fills out[f * var_count + i] with
+  // variable i's sample of frame first + f, for `count` frames, and
+  // returns 0, or -1 when they cannot be had (the write then fails with
+  // EIO). Called from the writer's threads, blocks at once.
+  int (*rows)(void *user, size_t first, size_t count, float *out);
+  void *rows_user;
 } DataFileWriteOptions;
 
 // Writes the header (texts, dt, frame count, variables with units and
 // ranges, parameters, comments) and `frames_read` frames of every
 // variable; a none options is all zero. 0 on success; -1 when
-// DataFileWriteCheck refuses the record or the stream reports a write
-// error, or no memory could be had for the pieces (errno says which).
+// DataFileWriteCheck refuses the record (EINVAL: a column layout refuses
+// samples given by rows) or the stream reports a write error, or no
+// memory could be had for the pieces (errno says which).
 int DataFileWrite(const DataFile *file, FILE *stream, const DataFileWriteOptions *options);
 
 // What DataFileWrite refuses, and where: *variable is the position of the

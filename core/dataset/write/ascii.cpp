@@ -1,5 +1,6 @@
 // ASCII rows and columns in pieces of some tens of thousands of samples,
 // each sample the shortest text that reads back as the same float.
+#include <stdlib.h>
 #include <string.h>
 
 #include "read/header.h"
@@ -23,11 +24,33 @@ struct Rows {
   size_t rows_per_piece;
 };
 
+// The piece's rows from the caller's source, each a line.
+size_t make_given_rows(const WriteJob *j, size_t first, size_t end, char *out) {
+  size_t vars = (size_t)j->vars;
+  float *rows = (float *)malloc(((end - first) * vars + 1) * sizeof(float));
+  if (!rows || j->rows(j->rows_user, first, end - first, rows) != 0) {
+    free(rows);
+    return WRITE_PIECE_FAILED;
+  }
+  char *p = out;
+  for (size_t f = 0; f < end - first; f++) {
+    for (size_t i = 0; i < vars; i++) {
+      p = FloatTextWrite(p, rows[f * vars + i]);
+      *p++ = ' ';
+    }
+    if (vars) p--;
+    *p++ = '\n';
+  }
+  free(rows);
+  return (size_t)(p - out);
+}
+
 size_t make_rows(void *user, int piece, char *out) {
   const Rows *r = (const Rows *)user;
   const WriteJob *j = r->job;
   size_t first = (size_t)piece * r->rows_per_piece;
   size_t end = first + r->rows_per_piece < j->frames ? first + r->rows_per_piece : j->frames;
+  if (j->rows) return make_given_rows(j, first, end, out);
   char *p = out;
   for (size_t f = first; f < end; f++) {
     for (int i = 0; i < j->vars; i++) {

@@ -56,6 +56,16 @@ size_t make_row_piece(void *user, int piece, char *out) {
   size_t n = first + b->per_piece < j->frames ? b->per_piece : j->frames - first;
   uint32_t *words = (uint32_t *)out;
   size_t vars = (size_t)j->vars;
+  if (j->rows) {
+    // The caller's rows, swapped where they land.
+    if (j->rows(j->rows_user, first, n, (float *)out) != 0) return WRITE_PIECE_FAILED;
+    for (size_t k = 0; k < n * vars; k++) {
+      float x;
+      memcpy(&x, &words[k], 4);
+      words[k] = big_endian(x);
+    }
+    return n * vars * 4;
+  }
   // Tiles of 64 frames: a tile's words of every variable stay in the cache
   // while they are put in place.
   for (size_t tile = 0; tile < n; tile += 64) {

@@ -34,7 +34,10 @@ void write_batch(Batches *b, int batch) {
   char **set = set_of(b, batch);
   size_t *made = b->made + (size_t)(batch % 2) * (size_t)b->per_batch;
   for (int k = 0; k < batch_size(b, batch) && !b->error; k++) {
-    if (made[k] && fwrite(set[k], 1, made[k], b->stream) != made[k]) b->error = errno ? errno : EIO;
+    if (made[k] == WRITE_PIECE_FAILED)
+      b->error = EIO;
+    else if (made[k] && fwrite(set[k], 1, made[k], b->stream) != made[k])
+      b->error = errno ? errno : EIO;
   }
 }
 
@@ -80,7 +83,12 @@ int run_on_one_thread(const WritePieces *p, FILE *stream) {
   int r = 0;
   for (int k = 0; k < p->count && r == 0; k++) {
     size_t n = p->make(p->user, k, out);
-    if (n && fwrite(out, 1, n, stream) != n) r = -1;
+    if (n == WRITE_PIECE_FAILED) {
+      errno = EIO;
+      r = -1;
+    } else if (n && fwrite(out, 1, n, stream) != n) {
+      r = -1;
+    }
   }
   int e = errno;
   free(out);

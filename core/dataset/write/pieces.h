@@ -7,11 +7,14 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#define WRITE_PIECE_FAILED ((size_t)-1)
+
 typedef struct WritePieces {
   int count;    // pieces, from 0
   size_t room;  // bytes any one piece may take
-  // Makes piece k's bytes at `out` (room bytes) and returns how many. Runs
-  // on any thread of the crew, pieces at once.
+  // Makes piece k's bytes at `out` (room bytes) and returns how many, or
+  // WRITE_PIECE_FAILED when its samples could not be had (the write then
+  // fails with EIO). Runs on any thread of the crew, pieces at once.
   size_t (*make)(void *user, int piece, char *out);
   void *user;
 } WritePieces;

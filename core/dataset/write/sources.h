@@ -22,13 +22,16 @@ inline WriteColumn WriteColumnOf(const DataFile *file, const DataFileWriteOption
   return WriteColumn{file->vars[i]->samples, NULL};
 }
 
-// What a layout's pieces need: the stream, the record and its columns.
+// What a layout's pieces need: the stream, the record and its columns,
+// or the caller's source of rows (DataFileWriteOptions.rows).
 typedef struct WriteJob {
   const DataFile *file;
   const WriteColumn *columns;  // var_count of them
   size_t frames;
   int vars;
   int threads;
+  int (*rows)(void *user, size_t first, size_t count, float *out);
+  void *rows_user;
 } WriteJob;
 
 // The data section of each layout, written in pieces (write/pieces.h).

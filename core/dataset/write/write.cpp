@@ -163,6 +163,36 @@ long first_not_finite(const WriteColumn &c, size_t frames) {
 
 int layout_of(const DataFileWriteOptions *options) { return options ? options->layout : DATAFILE_ASCII_COLUMNS; }
 
+bool by_rows(const DataFileWriteOptions *options) { return options && options->rows && !options->floats && !options->doubles; }
+
+// The first frame of the caller's rows that holds a sample that is not
+// finite, with its variable, a block of rows at a time; -1 for none, -2
+// when the rows could not be had.
+long first_row_not_finite(const DataFile *file, const DataFileWriteOptions *options, int *variable) {
+  enum { BLOCK = 65536 };
+  size_t vars = (size_t)file->var_count, frames = file->frames_read > 0 ? (size_t)file->frames_read : 0;
+  if (vars == 0 || frames == 0) return -1;
+  size_t per_block = BLOCK / vars ? BLOCK / vars : 1;
+  float *block = (float *)malloc(per_block * vars * sizeof(float));
+  if (!block) return -2;
+  long found = -1;
+  for (size_t first = 0; first < frames && found == -1; first += per_block) {
+    size_t n = frames - first < per_block ? frames - first : per_block;
+    if (options->rows(options->rows_user, first, n, block) != 0) {
+      found = -2;
+    } else if (any_not_finite(block, n * vars)) {
+      for (size_t k = 0; k < n * vars && found == -1; k++) {
+        if (!isfinite(block[k])) {
+          found = (long)(first + k / vars);
+          *variable = (int)(k % vars);
+        }
+      }
+    }
+  }
+  free(block);
+  return found;
+}
+
 }  // namespace
 
 // What a layout cannot carry: column labels must be names the label
@@ -170,6 +200,9 @@ int layout_of(const DataFileWriteOptions *options) { return options ? options->l
 int DataFileWriteCheck(const DataFile *file, const DataFileWriteOptions *options, int *variable, int *frame) {
   int layout = layout_of(options);
   if (layout < DATAFILE_ASCII_COLUMNS || layout > DATAFILE_BINARY_ROWS) return DATAFILE_WRITE_BAD_LAYOUT;
+  // Rows given a block at a time make no columns.
+  if (by_rows(options) && (layout == DATAFILE_ASCII_COLUMNS || layout == DATAFILE_BINARY_COLUMNS))
+    return DATAFILE_WRITE_BAD_LAYOUT;
   size_t frames = file->frames_read > 0 ? (size_t)file->frames_read : 0;
   for (int i = 0; i < file->var_count; i++) {
     const FileVariable *v = file->vars[i];
@@ -181,12 +214,20 @@ int DataFileWriteCheck(const DataFile *file, const DataFileWriteOptions *options
     // two names that differ only in case would read back there as one.
     if (layout == DATAFILE_ASCII_COLUMNS && HT_hashtable_lookup(file->var_index, v->key) != v)
       return DATAFILE_WRITE_CASE_TWIN;
-    if (layout == DATAFILE_ASCII_ROWS) {
+    if (layout == DATAFILE_ASCII_ROWS && !by_rows(options)) {
       long f = first_not_finite(WriteColumnOf(file, options, i), frames);
       if (f >= 0) {
         *frame = (int)f;
         return DATAFILE_WRITE_NOT_FINITE;
       }
+    }
+  }
+  if (layout == DATAFILE_ASCII_ROWS && by_rows(options)) {
+    long f = first_row_not_finite(file, options, variable);
+    // Rows that cannot be had are the write's failure, not the record's.
+    if (f >= 0) {
+      *frame = (int)f;
+      return DATAFILE_WRITE_NOT_FINITE;
     }
   }
   return DATAFILE_WRITE_OK;
@@ -206,7 +247,8 @@ int DataFileWrite(const DataFile *file, FILE *stream, const DataFileWriteOptions
   }
   for (int i = 0; i < file->var_count; i++) columns[i] = WriteColumnOf(file, options, i);
   WriteJob job = {file, columns, file->frames_read > 0 ? (size_t)file->frames_read : 0, file->var_count,
-                  options ? options->threads : 0};
+                  options ? options->threads : 0, by_rows(options) ? options->rows : NULL,
+                  options ? options->rows_user : NULL};
   write_header(file, stream, layout, options && options->scrambled);
   int r;
   switch (layout) {

@@ -64,7 +64,7 @@ FilePtr Record(const std::vector<float> &samples, int vars, bool own) {
     float *buffer = NULL;
     if (own) {
       buffer = (float *)malloc((frames ? frames : 1) * sizeof(float));
-      memcpy(buffer, samples.data() + (size_t)v * frames, frames * sizeof(float));
+      if (frames) memcpy(buffer, samples.data() + (size_t)v * frames, frames * sizeof(float));
     }
     DataFileAddVariable(f.get(), ("v" + std::to_string(v)).c_str(), "", 0, 0, buffer);
   }
@@ -206,8 +206,24 @@ TEST(SampleText, FloatsOfEveryExponentReadBackBitForBit) {
   }
 }
 
+// Rows of the samples, from the column-major matrix of a test; a source
+// that fails at frame `fail_at`.
+struct RowSource {
+  const std::vector<float> *samples;
+  size_t frames, vars;
+  size_t fail_at;
+};
+
+int give_rows(void *user, size_t first, size_t count, float *out) {
+  const RowSource *r = (const RowSource *)user;
+  if (first + count > r->fail_at) return -1;
+  for (size_t f = 0; f < count; f++)
+    for (size_t i = 0; i < r->vars; i++) out[f * r->vars + i] = (*r->samples)[i * r->frames + first + f];
+  return 0;
+}
+
 // However many threads and pieces make it, the file is the same; and the
-// caller's doubles write as their floats do.
+// caller's doubles, or rows, write as their floats do.
 TEST(WritePieces, ThreadsAndFormsGiveTheSameFile) {
   struct Shape {
     int frames, vars;
@@ -234,9 +250,40 @@ TEST(WritePieces, ThreadsAndFormsGiveTheSameFile) {
       from_doubles.doubles = doubles.data();
       EXPECT_EQ(one, Written(none.get(), from_floats));
       EXPECT_EQ(one, Written(none.get(), from_doubles));
+      RowSource rows = {&samples, (size_t)s.frames, (size_t)s.vars, (size_t)-1};
+      DataFileWriteOptions from_rows = Options(layout, 0, 5);
+      from_rows.rows = give_rows;
+      from_rows.rows_user = &rows;
+      int r = 0;
+      std::string by_rows = Written(none.get(), from_rows, &r);
+      if (layout == DATAFILE_ASCII_ROWS || layout == DATAFILE_BINARY_ROWS) {
+        EXPECT_EQ(one, by_rows);
+      } else {
+        EXPECT_EQ(-1, r) << "rows make no columns";
+      }
       if (s.vars > 0) {
         EXPECT_EQ(BitsOf(samples), ReadBack(one, s.vars));
       }
+    }
+  }
+}
+
+// Rows that cannot be had fail the write, whatever piece asks for them.
+TEST(WritePieces, RowsThatCannotBeHadFailTheWrite) {
+  std::vector<float> samples(100000 * 3, 2.5f);
+  FilePtr file = Record(samples, 3, false);
+  for (int layout : {DATAFILE_ASCII_ROWS, DATAFILE_BINARY_ROWS}) {
+    for (int threads : {1, 6}) {
+      SCOPED_TRACE("layout " + std::to_string(layout) + ", threads " + std::to_string(threads));
+      RowSource rows = {&samples, 100000, 3, 70000};
+      DataFileWriteOptions options = Options(layout, 0, threads);
+      options.rows = give_rows;
+      options.rows_user = &rows;
+      int r = 0;
+      errno = 0;
+      Written(file.get(), options, &r);
+      EXPECT_EQ(-1, r);
+      EXPECT_EQ(EIO, errno);
     }
   }
 }

@@ -192,4 +192,60 @@ TEST_F(AcceptorWithLongRequest, RefusesARequestTooLongForOneMessage) {
       << trace;
 }
 
+// A recording longer than the acceptor keeps in memory, with a variable
+// declared in the middle: every frame comes back, in order, the late
+// variable's declared value in the frames before it.
+// The acceptor asks for "done" once it has every packet, so that the
+// sender closes only then.
+class AcceptorOfManyFrames : public Acceptor {
+ protected:
+  AcceptorOfManyFrames() { extra = {"--request-after", "70000:done now"}; }
+};
+
+TEST_F(AcceptorOfManyFrames, RecordsMoreFramesThanItHoldsInMemory) {
+  std::string host = "127.0.0.1," + std::to_string(port - 2050);
+  Pipe *pipe = PipeConnect(0, host.c_str(), nullptr, nullptr, OnRequest, 0);
+  ASSERT_NE(pipe, nullptr);
+  requests.clear();
+  pipe->flags |= PIPE_DOUBLE;
+  pipe->packet_type = PIPE_MSG_DATA_FLOAT;
+  double a = 0, b = 0, late = 0;
+  const char *names[] = {"a", "b", nullptr};
+  void *values[] = {&a, &b, &late, nullptr};
+  void *two[] = {&a, &b, nullptr};
+  ASSERT_EQ(PipeSendHeader(pipe, "M", "I", names, two, nullptr, nullptr), 0);
+  const int before = 40000, after = 30000;
+  for (int f = 0; f < before; f++) {
+    a = f, b = -f;
+    ASSERT_EQ(PipeSendData(pipe, two), 2);
+  }
+  ASSERT_EQ(WriteNetFormatted(pipe->net, pipe->socket, "%c%s %g", PIPE_MSG_VARIABLE, "late", 5.5), 0);
+  pipe->tx_var_count = 3;
+  for (int f = before; f < before + after; f++) {
+    a = f, b = -f, late = 0.5 * f;
+    ASSERT_EQ(PipeSendData(pipe, values), 3);
+  }
+  for (int i = 0; i < 10000000 && requests.empty(); i++) ASSERT_NE(PipePoll(pipe), -1);
+  PipeClose(pipe);
+
+  std::string trace = Finish();
+  EXPECT_NE(trace.find("pipe 1: recorded 70000 frames of 3 variables"), std::string::npos);
+  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  DataFile *file = NULL;
+  DataFileRead(in, NULL, &file, NULL);
+  fclose(in);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->var_count, 3);
+  ASSERT_EQ(file->frames_read, before + after);
+  int wrong = 0;
+  for (int f = 0; f < before + after; f++) {
+    float want_late = f < before ? 5.5f : (float)(0.5 * f);
+    wrong += file->vars[0]->samples[f] != (float)f || file->vars[1]->samples[f] != (float)-f ||
+             file->vars[2]->samples[f] != want_late;
+  }
+  EXPECT_EQ(0, wrong);
+  DataFileDestroy(file);
+}
+
 }  // namespace
