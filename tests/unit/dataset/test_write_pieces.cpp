@@ -71,15 +71,21 @@ FilePtr Record(const std::vector<float> &samples, int vars, bool own) {
   return f;
 }
 
-std::string Written(const DataFile *file, const DataFileWriteOptions &options, int *result = NULL) {
+// The text written; *result and *error (when given) are the write's own
+// result and errno, before the stream is closed.
+std::string Written(const DataFile *file, const DataFileWriteOptions &options, int *result = NULL,
+                    int *error = NULL) {
   char *text = NULL;
   size_t size = 0;
   FILE *out = open_memstream(&text, &size);
+  errno = 0;
   int r = DataFileWrite(file, out, &options);
+  int e = errno;
   fclose(out);
   std::string s(text, size);
   free(text);
   if (result) *result = r;
+  if (error) *error = e;
   return s;
 }
 
@@ -279,11 +285,10 @@ TEST(WritePieces, RowsThatCannotBeHadFailTheWrite) {
       DataFileWriteOptions options = Options(layout, 0, threads);
       options.rows = give_rows;
       options.rows_user = &rows;
-      int r = 0;
-      errno = 0;
-      Written(file.get(), options, &r);
+      int r = 0, error = 0;
+      Written(file.get(), options, &r, &error);
       EXPECT_EQ(-1, r);
-      EXPECT_EQ(EIO, errno);
+      EXPECT_EQ(EIO, error);
     }
   }
 }
@@ -317,7 +322,8 @@ TEST(WritePieces, ARefusedWriteFailsWithItsReason) {
       DataFileWriteOptions options = Options(layout, 0, threads);
       errno = 0;
       EXPECT_EQ(-1, DataFileWrite(file.get(), out, &options));
-      EXPECT_EQ(ENOSPC, errno);
+      int error = errno;
+      EXPECT_EQ(ENOSPC, error);
       fclose(out);
     }
   }
