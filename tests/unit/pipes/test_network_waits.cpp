@@ -183,7 +183,9 @@ TEST_F(NetworkWaits, EachWaitEndsWithinASliceOfAnInterrupt) {
 
 TEST_F(NetworkWaits, ABoundIsOnSilenceNotOnTheWholeExchange) {
   Connect();
-  PeerWaitSetTimeout(0.2);
+  // The bound leaves the pieces below five times their spacing, so that a
+  // busy machine that runs the peer late still keeps within it.
+  PeerWaitSetTimeout(0.5);
   // A frame whose body comes in pieces 0.1 s apart, over a second.
   std::vector<unsigned char> frame{0x00, 10};
   for (int i = 0; i < 10; i++) frame.push_back((unsigned char)('0' + i));
@@ -217,7 +219,7 @@ TEST_F(NetworkWaits, ABoundIsOnSilenceNotOnTheWholeExchange) {
   done = true;
   reader.join();
   EXPECT_EQ(sent, 60);
-  EXPECT_GT(took, 0.2);
+  EXPECT_GT(took, 0.5);
 }
 
 TEST_F(NetworkWaits, FrameThatHasNotBegunIsNotWaitedFor) {
