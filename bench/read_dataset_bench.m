@@ -69,15 +69,15 @@ function ascii_figures (bench, f, frames, vars, repeats, peers, threads_var)
   layouts = {"rows", "columns"};
   for j = 1:2
     bench_goal_line (sprintf ("fig 1  ascii %s, speed-up over data.table fread", layouts{j}), s(j), s(5), ...
-               m(5) / m(j), ">= 2", @(x) x >= 2, peers.r.missing);
+                     m(5) / m(j), ">= 2", @(x) x >= 2, peers.r.missing);
   end
   for j = 1:2
     bench_goal_line (sprintf ("fig 1  ascii %s, 1 thread, speed-up over fread 1 thread", layouts{j}), s(j + 2), s(6), ...
-               m(6) / m(j + 2), ">= 1.4", @(x) x >= 1.4, peers.r.missing);
+                     m(6) / m(j + 2), ">= 1.4", @(x) x >= 1.4, peers.r.missing);
   end
   for j = 1:2
     bench_goal_line (sprintf ("fig 1  ascii %s, speed / fast_float floor", layouts{j}), s(j), s(7), ...
-               m(7) / m(j), ">= 0.5", @(x) x >= 0.5, tool_missing (bench, "qon_bench_ascii_floor"));
+                     m(7) / m(j), ">= 0.5", @(x) x >= 0.5, tool_missing (bench, "qon_bench_ascii_floor"));
   end
   pandas = peers.py.missing;
   if (isempty (pandas) && ! isempty (peers.py.lacks))
@@ -86,7 +86,7 @@ function ascii_figures (bench, f, frames, vars, repeats, peers, threads_var)
   missing = {"", "", pandas, peers.py.missing};
   for k = 8:11
     bench_goal_line (sprintf ("extra  ascii rows, speed-up over %s", sides{k, 1}), s(1), s(k), m(k) / m(1), "-", ...
-               @(x) true, missing{k - 7});
+                     @(x) true, missing{k - 7});
   end
 end
 
@@ -111,15 +111,15 @@ function binary_figures (bench, f, frames, vars, repeats, peers)
   layouts = {"columns", "rows"};
   for j = 1:2
     bench_goal_line (sprintf ("fig 2  binary %s, time / read+swap+widen floor", layouts{j}), s(j), s(j + 4), ...
-               m(j) / m(j + 4), "<= 1.25", @(x) x <= 1.25, "");
+                     m(j) / m(j + 4), "<= 1.25", @(x) x <= 1.25, "");
   end
   for j = 1:2
     bench_goal_line (sprintf ("fig 2  binary %s, speed-up over fread", layouts{j}), s(j), s(j + 2), ...
-               m(j + 2) / m(j), ">= 2", @(x) x >= 2, "");
+                     m(j + 2) / m(j), ">= 2", @(x) x >= 2, "");
   end
   for j = 1:2
     bench_goal_line (sprintf ("extra  binary %s, speed-up over numpy.fromfile", layouts{j}), s(j), s(j + 6), ...
-               m(j + 6) / m(j), "-", @(x) true, peers.py.missing);
+                     m(j + 6) / m(j), "-", @(x) true, peers.py.missing);
   end
 end
 
@@ -232,24 +232,8 @@ function why = tool_missing (bench, tool)
 end
 
 function [seconds, total, scale, cpu] = peer_read (peer, varargin)
-  [seconds, total, scale, cpu] = deal (NaN);
-  if (! isempty (peer.missing))
-    return;
-  end
-  words = cellfun (@num2str, varargin, "uniformoutput", false);
-  fputs (peer.in, [strjoin(words, " ") "\n"]);
-  fflush (peer.in);
-  answer = bench_peer_line (peer, 300);
-  if (strncmp (answer, "missing", 7))
-    return;
-  end
-  v = sscanf (answer, "%f");
-  if (numel (v) != 4)
-    error ("%s peer: %s", peer.name, answer);
-  end
-  seconds = v(1);
-  total = v(4);
-  scale = abs (total);
+  v = bench_peer_ask (peer, varargin{:});
+  [seconds, total, scale, cpu] = deal (v(1), v(4), abs (v(4)), NaN);
 end
 
 function growth (bench, folder, frames, vars, repeats)

@@ -5,11 +5,11 @@ function read_dataset_memory (file, frames, vars, label)
   % runs in an Octave that has read nothing before, so that the peak is the
   % reader's and the host's own, and deletes FILE at the end. LABEL names
   % the layout in the figure.
-  clear_peak ();
-  before = resident_kb ("VmRSS");
+  bench_clear_peak ();
+  before = bench_resident_kb ("VmRSS");
   out = cell (1, 5);
   evalc ("[out{:}] = qon_read_dataset (file);");
-  peak = resident_kb ("VmHWM");
+  peak = bench_resident_kb ("VmHWM");
   assert (size (out{5}), [frames, vars]);
   clear out;
   delete (file);
@@ -21,16 +21,4 @@ function read_dataset_memory (file, frames, vars, label)
   b = struct ("name", "result", "samples", result / 1024, "unit", "MB");
   bench_line (sprintf ("fig 3  %s 16x, peak memory added / result matrix", label), a, b, added / result, ...
               "<= 1.15", added <= 1.15 * result);
-end
-
-function clear_peak ()
-  % Writing 5 resets the peak (VmHWM) to the present resident size.
-  fid = fopen (sprintf ("/proc/%d/clear_refs", getpid ()), "w");
-  fputs (fid, "5");
-  fclose (fid);
-end
-
-function kb = resident_kb (field)
-  text = fileread ("/proc/self/status");
-  kb = str2double (regexp (text, [field ":\\s*(\\d+)"], "tokens", "once"){1});
 end

@@ -87,27 +87,27 @@ function ascii_figures (bench, tools, f, x, names, repeats, peers, threads_var)
   layouts = {"rows", "columns"};
   for j = 1:2
     bench_goal_line (sprintf ("fig 7  write ascii %s, speed-up over data.table fwrite", layouts{j}), s(j), s(5), ...
-               m(5) / m(j), ">= 1.2", @(r) r >= 1.2, peers.r.missing);
+                     m(5) / m(j), ">= 1.2", @(r) r >= 1.2, peers.r.missing);
   end
   for j = 1:2
     bench_goal_line (sprintf ("fig 7  write ascii %s, time / to_chars floor", layouts{j}), s(j), s(7), ...
-               m(j) / m(7), "<= 1.25", @(r) r <= 1.25, "");
+                     m(j) / m(7), "<= 1.25", @(r) r <= 1.25, "");
   end
   for j = 1:2
     bench_goal_line (sprintf ("fig 7  write ascii %s, 1 thread, speed-up over fwrite 1 thread", layouts{j}), s(j + 2), ...
-               s(6), m(6) / m(j + 2), ">= 1.2", @(r) r >= 1.2, peers.r.missing);
+                     s(6), m(6) / m(j + 2), ">= 1.2", @(r) r >= 1.2, peers.r.missing);
   end
   bench_goal_line ("extra  write ascii rows, 1 thread, time / floor 1 thread", s(3), s(8), m(3) / m(8), "-", ...
-             @(r) true, "");
+                   @(r) true, "");
   bench_goal_line ("fig 7  qon_dataset convert binary -> ascii rows / floor", s(9), s(7), m(9) / m(7), "<= 2", ...
-             @(r) r <= 2, "");
+                   @(r) r <= 2, "");
   bench_goal_line ("fig 7  qon.save ascii rows, speed-up over numpy.savetxt", s(10), s(11), m(11) / m(10), ">= 10", ...
-             @(r) r >= 10, peers.py.missing);
+                   @(r) r >= 10, peers.py.missing);
   bench_goal_line ("extra  qon.save ascii rows, speed-up over pandas to_csv", s(10), s(12), m(12) / m(10), "-", ...
-             @(r) true, pandas_missing (peers.py));
+                   @(r) true, pandas_missing (peers.py));
   for k = 13:14
     bench_goal_line (sprintf ("extra  write ascii rows, speed-up over %s", sides{k, 1}), s(1), s(k), m(k) / m(1), "-", ...
-               @(r) true, "");
+                     @(r) true, "");
   end
   for name = {"qon_rows.txt", "qon_columns.txt", "qon_rows1.txt", "qon_columns1.txt", "fwrite.txt", "fwrite1.txt", ...
               "floor.txt", "floor1.txt", "convert.txt", "qon_python.txt", "savetxt.txt", "to_csv.txt", ...
@@ -132,7 +132,7 @@ function binary_figures (bench, f, x, names, repeats)
   layouts = {"columns", "rows"};
   for j = 1:2
     bench_goal_line (sprintf ("fig 7  write binary %s, time / swap+write floor", layouts{j}), s(j), s(3), ...
-               m(j) / m(3), "<= 1.25", @(r) r <= 1.25, "");
+                     m(j) / m(3), "<= 1.25", @(r) r <= 1.25, "");
   end
   delete (f ("qon_columns.dat"), f ("qon_rows.dat"), f ("floor.dat"));
 end
@@ -148,7 +148,7 @@ function small_figure (bench, small, repeats, peers)
   s = side_of (sides, t);
   m = median (t, 1);
   bench_goal_line ("fig 7  1,000 files of 1,000 x 10, qon.save / C++ loop", s(1), s(2), m(1) / m(2), "<= 2", ...
-             @(r) r <= 2, peers.py.missing);
+                   @(r) r <= 2, peers.py.missing);
 end
 
 function growth (bench, folder, x, names, frames, vars, repeats)
@@ -252,21 +252,7 @@ function seconds = process_time (program, args)
 end
 
 function seconds = peer_ask (peer, varargin)
-  seconds = NaN;
-  if (! isempty (peer.missing))
-    return;
-  end
-  words = cellfun (@num2str, varargin, "uniformoutput", false);
-  fputs (peer.in, [strjoin(words, " ") "\n"]);
-  fflush (peer.in);
-  answer = bench_peer_line (peer, 300);
-  if (strncmp (answer, "missing", 7))
-    return;
-  end
-  v = sscanf (answer, "%f");
-  if (numel (v) != 4)
-    error ("%s peer: %s", peer.name, answer);
-  end
+  v = bench_peer_ask (peer, varargin{:});
   seconds = v(1);
 end
 

@@ -8,10 +8,10 @@ function write_memory (matrix, frames, vars, out)
   x = fread (fid, [frames vars], "float32=>single", 0, "ieee-le");
   fclose (fid);
   names = arrayfun (@(k) sprintf ("v%02d", k), 1:vars, "uniformoutput", false);
-  clear_peak ();
-  before = resident_kb ("VmRSS");
+  bench_clear_peak ();
+  before = bench_resident_kb ("VmRSS");
   qon_save (out, names, x, "layout", "ascii-rows");
-  peak = resident_kb ("VmHWM");
+  peak = bench_resident_kb ("VmHWM");
   d = dir (out);
   written = d.bytes / 1024;
   delete (out, matrix);
@@ -22,16 +22,4 @@ function write_memory (matrix, frames, vars, out)
   b = struct ("name", "file", "samples", written / 1024, "unit", "MB");
   bench_line ("fig 7  write ascii rows 16x, peak memory added / file size", a, b, added / written, "<= 1.15", ...
               added <= 1.15 * written);
-end
-
-function clear_peak ()
-  % Writing 5 resets the peak (VmHWM) to the present resident size.
-  fid = fopen (sprintf ("/proc/%d/clear_refs", getpid ()), "w");
-  fputs (fid, "5");
-  fclose (fid);
-end
-
-function kb = resident_kb (field)
-  text = fileread ("/proc/self/status");
-  kb = str2double (regexp (text, [field ":\\s*(\\d+)"], "tokens", "once"){1});
 end
