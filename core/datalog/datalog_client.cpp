@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <new>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "little_endian.h"
 #include "logger.h"
 #include "system_error.h"
 
@@ -33,7 +35,11 @@ int DataLogClient::connect() {
     delete socket;
     socket = NULL;
   }
-  socket = new (std::nothrow) FramedTCPSocket(false);
+  // A request that follows a selection, to which the server sends no
+  // reply, would otherwise wait under Nagle's rule for the server's
+  // delayed acknowledgement (some 40 ms): the client's messages are small
+  // and go one by one, as a send pipe's do.
+  socket = new (std::nothrow) FramedTCPSocket(true);
   if (!socket || !socket->open(0)) {
     log_message(LOG_WARNING, "open error. %s\n", strerror(errno));
     return 0;
@@ -53,18 +59,34 @@ void DataLogClient::attach(FramedTCPSocket *connected) {
   socket = connected;
 }
 
+// The selection's two frames go out in one send: sent one after the
+// other, the second would wait under Nagle's rule for the server's delayed
+// acknowledgement of the first (some 40 ms). The bytes are the same.
+static int send_record(FramedTCPSocket *socket, const unsigned char *header, const unsigned char *payload,
+                       uint32_t count) {
+  size_t total = 4 + DATALOG_HEADER_SIZE + 4 + (size_t)count;
+  unsigned char *frames = (unsigned char *)malloc(total);
+  if (!frames) return -1;
+  writeLE32(frames, DATALOG_HEADER_SIZE);
+  memcpy(frames + 4, header, DATALOG_HEADER_SIZE);
+  writeLE32(frames + 4 + DATALOG_HEADER_SIZE, count);
+  if (count) memcpy(frames + 8 + DATALOG_HEADER_SIZE, payload, count);
+  int sent = socket->TCPSocket::send((const char *)frames, (int)total, &NO_ADDRESS);
+  free(frames);
+  if (sent == (int)total) return sent;
+  return sent <= 0 ? sent : -1;
+}
+
 int DataLogClient::sendRequest(DataLogMessage &message, const unsigned char *payload) {
   if (!socket) return 0;
   unsigned char header[DATALOG_HEADER_SIZE];
   message.encodeHeader(header);
+  if (message.type == MSG_RECORD) return send_record(socket, header, payload, message.count);
   int r = socket->send((const char *)header, DATALOG_HEADER_SIZE, &NO_ADDRESS);
   // A frame whose payload did not go out whole still reports its length
   // field as sent; that is a failed send all the same.
   if (r != 4 + DATALOG_HEADER_SIZE) return r <= 0 ? r : -1;
-  if (message.type != MSG_RECORD) return r;
-  int p = socket->send((const char *)payload, (int)message.count, &NO_ADDRESS);
-  if (p != 4 + (int)message.count) return p <= 0 ? p : -1;
-  return r + p;
+  return r;
 }
 
 static void prepare(DataLogMessage &message, int type, int param, uint32_t count, int option) {
