@@ -164,23 +164,20 @@ static Bytes datalog_replies(const std::vector<std::string> &specs, unsigned cha
   }
   config.started = std::chrono::steady_clock::now();
   config.verbose = false;
-  int fds[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  std::thread server(serveClient, fds[1], std::cref(config), 1);
-  writeFrame(fds[0], encodeHeader(WIRE_SETUP, 10000, 0));
-  writeFrame(fds[0], encodeHeader(WIRE_REQUEST_VARS, 0, 0));
+  Bytes in;
+  appendFrame(in, encodeHeader(WIRE_SETUP, 10000, 0));
+  appendFrame(in, encodeHeader(WIRE_REQUEST_VARS, 0, 0));
   Bytes selection;
   for (size_t i = 0; i < specs.size(); i++) selection.push_back((pattern >> (i % 8)) & 1);
-  writeFrame(fds[0], encodeHeader(WIRE_RECORD, 1, (uint32_t)selection.size()));
-  writeFrame(fds[0], selection);
-  for (int i = 0; i < requests; i++) writeFrame(fds[0], encodeHeader(WIRE_REQUEST_DATA, 1, 0));
-  shutdown(fds[0], SHUT_WR);
-  server.join();  // the server closes its end when the requests end
-  Bytes out{pattern, (unsigned char)requests};
-  unsigned char buffer[65536];
-  ssize_t r;
-  while ((r = recv(fds[0], buffer, sizeof buffer, 0)) > 0) out.insert(out.end(), buffer, buffer + r);
-  close(fds[0]);
+  appendFrame(in, encodeHeader(WIRE_RECORD, 1, (uint32_t)selection.size()));
+  appendFrame(in, selection);
+  for (int i = 0; i < requests; i++) appendFrame(in, encodeHeader(WIRE_REQUEST_DATA, 1, 0));
+  ServerSession session(config, 1);
+  session.receive(in.data(), in.size());
+  Bytes out(2 + session.outputSize());
+  out[0] = pattern;
+  out[1] = (unsigned char)requests;
+  if (session.outputSize()) memcpy(out.data() + 2, session.output(), session.outputSize());
   return out;
 }
 

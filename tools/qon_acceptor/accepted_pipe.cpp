@@ -1,15 +1,21 @@
 // One sender's pipe: framing, decoding and tracing of what it sends.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "acceptor.h"
+#include "datafile.h"
 #include "pipe.h"
+
+// What one pipe may hold of messages on their way out before its sender
+// is taken not to read them; and the variables a data packet can carry.
+enum { OUTPUT_LIMIT = 1 << 20, MAX_VARIABLES = PIPE_BUFFER_SIZE / 4 };
 
 AcceptedPipe::AcceptedPipe(int id, int fd, const std::string &peer, const AcceptorOptions &options,
                            Trace &trace)
-    : id_(id), fd_(fd), peer_(peer), options_(options), trace_(trace) {
+    : id_(id), fd_(fd), peer_(peer), options_(options), trace_(trace), connected_at_(NowSeconds()) {
   trace_.Line("pipe %d: connected from %s", id_, peer_.c_str());
 }
 
@@ -20,30 +26,81 @@ AcceptedPipe::~AcceptedPipe() {
 void AcceptedPipe::OnReadable() {
   unsigned char buffer[65536];
   ssize_t r = recv(fd_, buffer, sizeof buffer, 0);
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (r <= 0) {
     Finish(r == 0 ? "disconnected" : "receive failed");
     return;
   }
-  input_.insert(input_.end(), buffer, buffer + r);
-  size_t used = 0;
-  while (!finished_ && input_.size() - used >= 2) {
-    size_t length = ((size_t)input_[used] << 8) | input_[used + 1];
-    if (input_.size() - used - 2 < length) break;
-    HandleFrame(input_.data() + used + 2, length);
-    used += 2 + length;
-  }
-  input_.erase(input_.begin(), input_.begin() + (long)used);
+  Take(buffer, (size_t)r);
 }
 
-static void send_frame(int fd, const std::vector<unsigned char> &body) {
-  std::vector<unsigned char> frame{(unsigned char)(body.size() >> 8), (unsigned char)body.size()};
-  frame.insert(frame.end(), body.begin(), body.end());
-  size_t sent = 0;
-  while (sent < frame.size()) {
-    ssize_t r = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-    if (r <= 0) return;
-    sent += (size_t)r;
+// The input holds at most one frame not yet whole: what it holds is
+// bounded by a frame's largest size and the bytes of one receive.
+void AcceptedPipe::Take(const unsigned char *data, size_t length) {
+  input_.insert(input_.end(), data, data + length);
+  size_t used = 0;
+  while (!finished_ && input_.size() - used >= 2) {
+    size_t frame = ((size_t)input_[used] << 8) | input_[used + 1];
+    if (input_.size() - used - 2 < frame) break;
+    HandleFrame(input_.data() + used + 2, frame);
+    used += 2 + frame;
   }
+  input_.erase(input_.begin(), input_.begin() + (long)used);
+  frame_since_ = input_.empty() ? 0 : frame_since_ ? frame_since_ : NowSeconds();
+}
+
+void AcceptedPipe::OnWritable() {
+  while (!finished_ && WantsToWrite()) {
+    ssize_t r = send(fd_, out_.data() + out_start_, out_.size() - out_start_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r > 0) {
+      out_start_ += (size_t)r;
+      stall_since_ = 0;
+      continue;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+    Finish("send failed");
+    return;
+  }
+  if (finished_) return;
+  if (WantsToWrite()) {
+    if (!stall_since_) stall_since_ = NowSeconds();
+    return;
+  }
+  out_.clear();
+  out_start_ = 0;
+  if (shut_after_output_) {
+    shutdown(fd_, SHUT_WR);
+    shut_after_output_ = false;
+  }
+}
+
+void AcceptedPipe::CheckTime(double now) {
+  double limit = options_.client_timeout;
+  if (finished_ || limit <= 0) return;
+  char why[128];
+  if (!header_ended_ && now - connected_at_ > limit)
+    snprintf(why, sizeof why, "dropped: no whole header within %g s (--client-timeout)", limit);
+  else if (frame_since_ && now - frame_since_ > limit)
+    snprintf(why, sizeof why, "dropped: a frame left unfinished for %g s (--client-timeout)", limit);
+  else if (stall_since_ && now - stall_since_ > limit)
+    snprintf(why, sizeof why, "dropped: messages left unread for %g s (--client-timeout)", limit);
+  else
+    return;
+  Finish(why);
+}
+
+// A message goes out as far as the socket takes it now; the rest waits
+// for the loop. A sender that lets more than OUTPUT_LIMIT pile up is not
+// reading, and is dropped.
+void AcceptedPipe::Queue(const std::vector<unsigned char> &body) {
+  if (out_.size() - out_start_ + body.size() + 2 > OUTPUT_LIMIT) {
+    Finish("dropped: more than 1 MiB of messages unread");
+    return;
+  }
+  out_.push_back((unsigned char)(body.size() >> 8));
+  out_.push_back((unsigned char)body.size());
+  out_.insert(out_.end(), body.begin(), body.end());
+  OnWritable();
 }
 
 void AcceptedPipe::SendText(int type, const std::string &text) {
@@ -58,16 +115,16 @@ void AcceptedPipe::SendText(int type, const std::string &text) {
   std::vector<unsigned char> body{(unsigned char)type};
   for (char c : text) body.push_back((unsigned char)c);
   body.push_back(0);
-  send_frame(fd_, body);
   trace_.Line("pipe %d: sent %s %s", id_, what, text.c_str());
+  Queue(body);
 }
 
 void AcceptedPipe::SendClose() {
   if (finished_ || close_sent_) return;
-  send_frame(fd_, {PIPE_MSG_CLOSE, 0});
   close_sent_ = true;
   trace_.Line("pipe %d: sent close", id_);
-  shutdown(fd_, SHUT_WR);
+  shut_after_output_ = true;
+  Queue({PIPE_MSG_CLOSE, 0});
 }
 
 void AcceptedPipe::Finish(const char *why) {
@@ -171,6 +228,13 @@ void AcceptedPipe::HandleVariable(const std::string &text) {
     trace_.Line("pipe %d: variable not understood: %s", id_, text.c_str());
     return;
   }
+  // More variables than a data packet can carry can never all be sent.
+  if (names_.size() >= MAX_VARIABLES) {
+    Finish("dropped: more variables than a data packet carries");
+    return;
+  }
+  // A name is kept as a recording holds it.
+  if (name.size() > FILE_NAME_SIZE - 1) name.resize(FILE_NAME_SIZE - 1);
   names_.push_back(name);
   values_.push_back(value);
   // A variable declared after data packets began held its declared value
@@ -209,6 +273,14 @@ void AcceptedPipe::HandleData(int type, const unsigned char *body, size_t length
       const unsigned char *at = body + width + got * width;
       v[got] = width == 4 ? (double)PipeGetFloat(at) : PipeGetDouble(at);
     }
+  }
+  // The recording keeps within its limit: the packet that would pass it
+  // ends the pipe, and the recording holds what came before.
+  if (recording_ && (long long)(recording_->frames() + 1) * (long long)n * 4 > options_.record_limit) {
+    trace_.Line("pipe %d: recording full: %ld frames of %zu variables reach --record-limit", id_,
+                recording_->frames(), n);
+    Finish("dropped");
+    return;
   }
   packets_++;
   std::string line;

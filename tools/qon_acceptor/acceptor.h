@@ -4,6 +4,7 @@
 // pipe's data packets into a dataset file, and can send remote function
 // requests, events and its close message back.
 #include <stdio.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -26,7 +27,17 @@ struct AcceptorOptions {
   double timeout_seconds = 0;  // 0: no limit
   int batch_us = 0;            // pause after taking frames; 0: none
   bool read_stdin = true;
+  int max_pipes = 256;           // connections beyond are closed as they come
+  double client_timeout = 10;    // seconds for a header, a frame begun, or a reply unread; 0: for ever
+  long long record_limit = 1LL << 30;  // bytes of samples one recording may hold
 };
+
+// Seconds on a clock that only goes forward.
+inline double NowSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 class Trace {
  public:
@@ -91,9 +102,17 @@ class AcceptedPipe {
 
   // Reads what the socket has and handles every complete frame.
   void OnReadable();
-  // Sends one message of `type` with a text body; traces it.
+  // Handles the bytes as if they had come from the socket.
+  void Take(const unsigned char *data, size_t length);
+  // Sends what waits to go, as far as the socket takes it.
+  void OnWritable();
+  bool WantsToWrite() const { return out_.size() > out_start_; }
+  // Ends the pipe when the sender has held it up too long at `now`: its
+  // header unfinished, a frame begun, or replies unread.
+  void CheckTime(double now);
+  // Queues one message of `type` with a text body; traces it.
   void SendText(int type, const std::string &text);
-  // Sends the close message and stops sending; reading goes on until the
+  // Queues the close message and stops sending; reading goes on until the
   // sender hangs up.
   void SendClose();
   // Ends the pipe: writes the recording, closes the socket.
@@ -107,6 +126,7 @@ class AcceptedPipe {
   void HandleData(int type, const unsigned char *body, size_t length);
   void AfterPacket();
   void Record();
+  void Queue(const std::vector<unsigned char> &body);
 
   int id_;
   int fd_;
@@ -114,6 +134,13 @@ class AcceptedPipe {
   const AcceptorOptions &options_;
   Trace &trace_;
   std::vector<unsigned char> input_;
+  // Messages on their way out, from out_start_; the socket never blocks.
+  std::vector<unsigned char> out_;
+  size_t out_start_ = 0;
+  bool shut_after_output_ = false;
+  double connected_at_;
+  double frame_since_ = 0;   // when the frame not yet whole began; 0: none
+  double stall_since_ = 0;   // since when output waits unsent; 0: none
   bool finished_ = false;
   bool close_sent_ = false;
   bool header_ended_ = false;

@@ -1,5 +1,7 @@
 // qon_acceptor: options, the listening socket and the event loop.
 #include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -39,6 +41,13 @@ static const char usage[] =
     "                      that frames are taken in batches, as a program that\n"
     "                      reads once per display refresh would (default 0)\n"
     "  --no-stdin          do not read commands from standard input\n"
+    "  --max-pipes N       serve at most N pipes at once (256); one more is closed\n"
+    "                      as it connects\n"
+    "  --client-timeout S  drop a pipe that has not sent its whole header S seconds\n"
+    "                      after connecting, leaves a frame unfinished or its\n"
+    "                      messages unread for S seconds (10; 0: never)\n"
+    "  --record-limit MB   end a pipe whose recording would hold more than MB\n"
+    "                      megabytes of samples (1024)\n"
     "  --help              print this and end\n"
     "Commands on standard input, one a line, to every open pipe or, with a\n"
     "leading @N, to pipe N: \"request TEXT\", \"event TEXT\", \"close\"; \"quit\" ends.\n"
@@ -61,6 +70,9 @@ enum {
   OPT_TIMEOUT,
   OPT_BATCH_US,
   OPT_NO_STDIN,
+  OPT_MAX_PIPES,
+  OPT_CLIENT_TIMEOUT,
+  OPT_RECORD_LIMIT,
 };
 
 static const OptionSpec option_specs[] = {
@@ -78,6 +90,9 @@ static const OptionSpec option_specs[] = {
     {"--timeout", OPT_TIMEOUT, OPTION_SECONDS, 0, 0, NULL},
     {"--batch-us", OPT_BATCH_US, OPTION_INTEGER, 0, INT_MAX, NULL},
     {"--no-stdin", OPT_NO_STDIN, OPTION_FLAG, 0, 0, NULL},
+    {"--max-pipes", OPT_MAX_PIPES, OPTION_INTEGER, 1, 100000, NULL},
+    {"--client-timeout", OPT_CLIENT_TIMEOUT, OPTION_SECONDS, 0, 0, NULL},
+    {"--record-limit", OPT_RECORD_LIMIT, OPTION_INTEGER, 1, 1 << 30, NULL},
 };
 
 static const OptionTable option_table = {"qon_acceptor", option_specs,
@@ -109,6 +124,9 @@ static int take_option(const OptionValue &v, AcceptorOptions *o) {
     case OPT_TIMEOUT: o->timeout_seconds = v.seconds; break;
     case OPT_BATCH_US: o->batch_us = (int)v.integer; break;
     case OPT_NO_STDIN: o->read_stdin = false; break;
+    case OPT_MAX_PIPES: o->max_pipes = (int)v.integer; break;
+    case OPT_CLIENT_TIMEOUT: o->client_timeout = v.seconds; break;
+    case OPT_RECORD_LIMIT: o->record_limit = v.integer << 20; break;
     default:
       return ReportUsageError(stderr, option_table.tool, "unexpected argument '" + v.text + "'");
   }
@@ -151,12 +169,6 @@ static bool write_port_file(const std::string &path, int port) {
   return rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-static double now_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 class Acceptor {
  public:
   Acceptor(const AcceptorOptions &o, Trace &trace, int listener)
@@ -174,20 +186,41 @@ class Acceptor {
   std::vector<std::unique_ptr<AcceptedPipe>> pipes_;
   int next_id_ = 1;
   int ended_ = 0;
+  double accept_paused_until_ = 0;
   bool quit_ = false;
   bool stdin_open_ = true;
   std::string stdin_line_;
 };
 
+// A connection past --max-pipes is closed at once; descriptors running out
+// pause accepting briefly, so that the loop does not spin on a listener
+// that stays readable.
 void Acceptor::AcceptOne() {
   sockaddr_in from{};
   socklen_t n = sizeof from;
   int fd = accept(listener_, (sockaddr *)&from, &n);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      trace_.Line("cannot take a connection (%s); accepting again in 0.1 s", strerror(errno));
+      accept_paused_until_ = NowSeconds() + 0.1;
+    }
+    return;
+  }
   char address[INET_ADDRSTRLEN] = "?";
   inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
   std::string peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
-  pipes_.push_back(std::make_unique<AcceptedPipe>(next_id_++, fd, peer, options_, trace_));
+  if ((int)pipes_.size() >= options_.max_pipes) {
+    trace_.Line("connection from %s refused: %d pipes are served at most (--max-pipes)", peer.c_str(),
+                options_.max_pipes);
+    close(fd);
+    return;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  try {
+    pipes_.push_back(std::make_unique<AcceptedPipe>(next_id_++, fd, peer, options_, trace_));
+  } catch (const std::exception &) {
+    close(fd);
+  }
 }
 
 void Acceptor::OnCommand(const std::string &input) {
@@ -238,41 +271,57 @@ void Acceptor::ReadStdin() {
   }
 }
 
+// The close message goes out as far as each socket takes it at once: no
+// sender can hold the ending up.
 void Acceptor::EndAll() {
   for (auto &p : pipes_) {
     if (p->finished()) continue;
     p->SendClose();
     p->Finish("ended");
   }
+  pipes_.clear();
 }
 
 int Acceptor::Run() {
-  double deadline = options_.timeout_seconds > 0 ? now_seconds() + options_.timeout_seconds : 0;
+  double deadline = options_.timeout_seconds > 0 ? NowSeconds() + options_.timeout_seconds : 0;
   while (!quit_ && !stop_signal) {
-    if (deadline && now_seconds() >= deadline) {
+    if (deadline && NowSeconds() >= deadline) {
       trace_.Line("timeout");
       break;
     }
     std::vector<pollfd> fds;
-    fds.push_back({listener_, POLLIN, 0});
+    fds.push_back({NowSeconds() >= accept_paused_until_ ? listener_ : -1, POLLIN, 0});
     bool watch_stdin = options_.read_stdin && stdin_open_;
     if (watch_stdin) fds.push_back({0, POLLIN, 0});
     size_t first_pipe = fds.size();
     std::vector<AcceptedPipe *> polled;
-    for (auto &p : pipes_)
-      if (!p->finished()) {
-        fds.push_back({p->fd(), POLLIN, 0});
-        polled.push_back(p.get());
-      }
-    if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-    if (fds[0].revents & POLLIN) AcceptOne();
-    if (watch_stdin && fds[1].revents) ReadStdin();
+    for (auto &p : pipes_) {
+      fds.push_back({p->fd(), (short)(POLLIN | (p->WantsToWrite() ? POLLOUT : 0)), 0});
+      polled.push_back(p.get());
+    }
+    int ready = poll(fds.data(), fds.size(), 100);
+    if (ready > 0 && (fds[0].revents & POLLIN)) AcceptOne();
+    if (ready > 0 && watch_stdin && fds[1].revents) ReadStdin();
     bool took = false;
+    double now = NowSeconds();
     for (size_t i = 0; i < polled.size(); i++) {
-      if (!fds[first_pipe + i].revents) continue;
-      polled[i]->OnReadable();
-      took = true;
-      if (polled[i]->finished()) ended_++;
+      AcceptedPipe *p = polled[i];
+      short events = ready > 0 ? fds[first_pipe + i].revents : 0;
+      if (!p->finished() && (events & POLLOUT)) p->OnWritable();
+      if (!p->finished() && (events & (POLLIN | POLLHUP | POLLERR))) {
+        p->OnReadable();
+        took = true;
+      }
+      p->CheckTime(now);
+    }
+    // A finished pipe's recording is written: nothing of it is kept.
+    for (size_t i = 0; i < pipes_.size();) {
+      if (!pipes_[i]->finished()) {
+        i++;
+        continue;
+      }
+      ended_++;
+      pipes_.erase(pipes_.begin() + (long)i);
     }
     // A sender whose peer waits in poll pays for waking it on every frame.
     if (took && options_.batch_us > 0) usleep((useconds_t)options_.batch_us);

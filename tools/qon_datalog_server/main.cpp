@@ -1,6 +1,6 @@
 // qon_datalog_server: the reference data-log server. It logs a few typed
 // variables, generated or replayed from a dataset file, and answers the
-// data-log protocol for any number of clients at once.
+// data-log protocol for many clients at once, on one thread.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
+#include "server_loop.h"
 #include "server_session.h"
 #include "tool_options.h"
 
@@ -36,6 +36,10 @@ static const char usage_text[] =
     "  --background        once listening, go to the background and print the\n"
     "                      server's process id; stop it with SIGTERM\n"
     "  --lifetime S        stop by itself after S seconds (0: never, the default)\n"
+    "  --max-clients N     serve at most N clients at once (64); one more is\n"
+    "                      closed as it connects\n"
+    "  --client-timeout S  drop a client that leaves a message unfinished, or its\n"
+    "                      replies unread, for S seconds (10; 0: never)\n"
     "  --log PATH          in the background, write messages to PATH\n"
     "  --verbose           report every request on the standard error stream\n"
     "  --help              print this and end\n";
@@ -44,11 +48,21 @@ struct Options {
   int port = 5050;
   std::string bind = "127.0.0.1";
   bool background = false;
-  double lifetime = 0;
   std::string log;
+  LoopOptions loop = {64, 10, 0};
 };
 
-enum { OPT_FILE = 1, OPT_PORT, OPT_BIND, OPT_BACKGROUND, OPT_LIFETIME, OPT_LOG, OPT_VERBOSE };
+enum {
+  OPT_FILE = 1,
+  OPT_PORT,
+  OPT_BIND,
+  OPT_BACKGROUND,
+  OPT_LIFETIME,
+  OPT_LOG,
+  OPT_VERBOSE,
+  OPT_MAX_CLIENTS,
+  OPT_CLIENT_TIMEOUT
+};
 
 static const OptionSpec optionSpecs[] = {
     {"--file", OPT_FILE, OPTION_TEXT, 0, 0, NULL},
@@ -58,6 +72,8 @@ static const OptionSpec optionSpecs[] = {
     {"--lifetime", OPT_LIFETIME, OPTION_SECONDS, 0, 0, NULL},
     {"--log", OPT_LOG, OPTION_TEXT, 0, 0, NULL},
     {"--verbose", OPT_VERBOSE, OPTION_FLAG, 0, 0, NULL},
+    {"--max-clients", OPT_MAX_CLIENTS, OPTION_INTEGER, 1, 100000, NULL},
+    {"--client-timeout", OPT_CLIENT_TIMEOUT, OPTION_SECONDS, 0, 0, NULL},
 };
 
 static const OptionTable optionTable = {"qon_datalog_server", optionSpecs,
@@ -73,7 +89,9 @@ static int takeOption(const OptionValue &v, Options &o, ServerConfig &config) {
     case OPT_PORT: o.port = (int)v.integer; break;
     case OPT_BIND: o.bind = v.text; break;
     case OPT_BACKGROUND: o.background = true; break;
-    case OPT_LIFETIME: o.lifetime = v.seconds; break;
+    case OPT_LIFETIME: o.loop.lifetime = v.seconds; break;
+    case OPT_MAX_CLIENTS: o.loop.maxClients = (int)v.integer; break;
+    case OPT_CLIENT_TIMEOUT: o.loop.clientTimeout = v.seconds; break;
     case OPT_LOG: o.log = v.text; break;
     case OPT_VERBOSE: config.verbose = true; break;
     default: {
@@ -134,12 +152,6 @@ static void goToBackground(const Options &o) {
   dup2(log, 2);
 }
 
-static bool lifetimeOver(const Options &o, const ServerConfig &config) {
-  if (o.lifetime <= 0) return false;
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - config.started).count();
-  return seconds >= o.lifetime;
-}
-
 int main(int argc, char **argv) {
   Options o;
   ServerConfig config;
@@ -158,22 +170,8 @@ int main(int argc, char **argv) {
   fprintf(stderr, "qon_datalog_server: listening on %s:%d with %zu variables\n", o.bind.c_str(), o.port,
           config.variables.size());
 
-  int clients = 0;
-  while (!lifetimeOver(o, config)) {
-    struct pollfd p = {listener, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    int fd = accept(listener, NULL, NULL);
-    if (fd < 0) continue;
-    // A reply is a header frame and a payload frame sent one after the
-    // other; with Nagle's rule the second would wait for the client's
-    // delayed acknowledgement of the first.
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::thread(serveClient, fd, std::cref(config), ++clients).detach();
-  }
+  ServeClients(listener, config, o.loop);
   fprintf(stderr, "qon_datalog_server: lifetime over\n");
-  // Client threads may still be reading the configuration: leave without
-  // running destructors under them.
-  fflush(NULL);
-  _exit(0);
+  close(listener);
+  return 0;
 }

@@ -16,7 +16,8 @@ enum {
   WIRE_DATA = 8,
   WIRE_NO_DATA = 9,
   WIRE_HEADER_SIZE = 24,
-  // The server refuses frames above this size instead of buffering them.
+  // The server drops a client that announces a frame above this size
+  // instead of buffering it.
   WIRE_MAX_FRAME = 1 << 20
 };
 
@@ -30,24 +31,8 @@ struct WireHeader {
 
 void putLE32(std::vector<unsigned char> &out, uint32_t value);
 uint32_t getLE32(const unsigned char *p);
-
-// The receiving side of a connection, with the bytes read ahead of the
-// frame in hand.
-struct WireReader {
-  int fd;
-  unsigned char ahead[4096];
-  size_t start;
-  size_t end;
-};
-
-// Reads one whole frame: false when the peer closed, broke off or sent a
-// frame above WIRE_MAX_FRAME.
-bool readFrame(WireReader &in, std::vector<unsigned char> &payload);
-bool writeFrame(int fd, const unsigned char *data, uint32_t length);
-// Two frames in one send, so that a reply reaches the client as one
-// segment rather than a header that wakes it and a payload it waits for.
-bool writeFrames(int fd, const std::vector<unsigned char> &first, const std::vector<unsigned char> &second);
-bool writeFrame(int fd, const std::vector<unsigned char> &payload);
+// Appends one frame: its length, then its bytes.
+void appendFrame(std::vector<unsigned char> &out, const std::vector<unsigned char> &payload);
 
 // A header frame shorter than 24 bytes reads as if padded with zeros.
 WireHeader decodeHeader(const std::vector<unsigned char> &frame);
