@@ -315,9 +315,11 @@ void AcceptedPipe::Record() {
     path.replace(mark, 2, std::to_string(id_));
   else if (id_ > 1)
     path += "." + std::to_string(id_);
-  if (recording_->Write(path, model_, individual_, names_) == 0)
+  std::string why;
+  if (recording_->Write(path, model_, individual_, names_, &why) == 0)
     trace_.Line("pipe %d: recorded %ld frames of %zu variables to %s", id_, packets_,
                 names_.size(), path.c_str());
   else
-    trace_.Line("pipe %d: could not record to %s", id_, path.c_str());
+    trace_.Line("pipe %d: could not record to %s: %s (a file there is left as it was)", id_, path.c_str(),
+                why.c_str());
 }

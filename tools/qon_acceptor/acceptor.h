@@ -63,9 +63,9 @@ class Recording {
   void AddFrame(const std::vector<double> &values);
   long frames() const { return frames_; }
   // Writes the recording as a dataset file that replaces one at `path`
-  // whole, or leaves it as it was; 0 on success.
+  // whole, or leaves it as it was; 0 on success, else -1 with the reason.
   int Write(const std::string &path, const std::string &model, const std::string &individual,
-            const std::vector<std::string> &names);
+            const std::vector<std::string> &names, std::string *why);
 
  private:
   Recording(const Recording &) = delete;
@@ -107,6 +107,9 @@ class AcceptedPipe {
   // Sends what waits to go, as far as the socket takes it.
   void OnWritable();
   bool WantsToWrite() const { return out_.size() > out_start_; }
+  // Since when the sender has held the pipe up: its header not yet whole,
+  // or a frame begun and not finished; 0 when it holds nothing up.
+  double HeldUpSince() const { return !header_ended_ ? connected_at_ : frame_since_; }
   // Ends the pipe when the sender has held it up too long at `now`: its
   // header unfinished, a frame begun, or replies unread.
   void CheckTime(double now);

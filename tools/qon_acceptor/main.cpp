@@ -177,6 +177,8 @@ class Acceptor {
 
  private:
   void AcceptOne();
+  int Serving() const;
+  bool MakeRoom();
   void OnCommand(const std::string &line);
   void ReadStdin();
   void EndAll();
@@ -191,6 +193,25 @@ class Acceptor {
   bool stdin_open_ = true;
   std::string stdin_line_;
 };
+
+int Acceptor::Serving() const {
+  int n = 0;
+  for (const auto &p : pipes_) n += !p->finished();
+  return n;
+}
+
+// A new connection may take the place of the pipe that has held things up
+// longest (its header unfinished, or a frame): senders that never finish
+// cannot keep the others out.
+bool Acceptor::MakeRoom() {
+  AcceptedPipe *oldest = NULL;
+  for (auto &p : pipes_)
+    if (!p->finished() && p->HeldUpSince() && (!oldest || p->HeldUpSince() < oldest->HeldUpSince()))
+      oldest = p.get();
+  if (!oldest) return false;
+  oldest->Finish("dropped: it held its header or a frame unfinished longest, for a new connection (--max-pipes)");
+  return true;
+}
 
 // A connection past --max-pipes is closed at once; descriptors running out
 // pause accepting briefly, so that the loop does not spin on a listener
@@ -209,7 +230,7 @@ void Acceptor::AcceptOne() {
   char address[INET_ADDRSTRLEN] = "?";
   inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
   std::string peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
-  if ((int)pipes_.size() >= options_.max_pipes) {
+  if (Serving() >= options_.max_pipes && !MakeRoom()) {
     trace_.Line("connection from %s refused: %d pipes are served at most (--max-pipes)", peer.c_str(),
                 options_.max_pipes);
     close(fd);

@@ -1,5 +1,6 @@
 // Recording a pipe's data packets as a binary dataset file, which
 // qon_read_dataset reads back.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -96,10 +97,20 @@ int Recording::ReadRows(void *user, size_t first, size_t count, float *out) {
 }
 
 int Recording::Write(const std::string &path, const std::string &model, const std::string &individual,
-                     const std::vector<std::string> &names) {
-  if (!Flush() || fflush(file_) != 0 || names.size() != declared_.size()) return -1;
+                     const std::vector<std::string> &names, std::string *why) {
+  if (!file_) {
+    *why = "no temporary file for its frames";
+    return -1;
+  }
+  if (!Flush() || fflush(file_) != 0) {
+    *why = std::string("its frames could not be kept: ") + strerror(errno);
+    return -1;
+  }
   DataFile *file = DataFileCreate();
-  if (!file) return -1;
+  if (!file) {
+    *why = "no memory for the record";
+    return -1;
+  }
   file->model = strdup(model.c_str());
   file->individual = strdup(individual.c_str());
   file->source = strdup("qon_acceptor");
@@ -113,10 +124,12 @@ int Recording::Write(const std::string &path, const std::string &model, const st
   options.layout = DATAFILE_BINARY_ROWS;
   options.rows = ReadRows;
   options.rows_user = this;
-  char why[SAVE_MESSAGE_SIZE];
-  int r = file->var_count == (int)names.size() && SaveFileWrite(path.c_str(), file, &options, why, sizeof why) == SAVE_OK
+  char reason[SAVE_MESSAGE_SIZE] = "no memory for the names";
+  int r = file->var_count == (int)names.size() && names.size() == declared_.size() &&
+                  SaveFileWrite(path.c_str(), file, &options, reason, sizeof reason) == SAVE_OK
               ? 0
               : -1;
+  if (r != 0) *why = reason;
   DataFileDestroy(file);
   return r;
 }

@@ -39,6 +39,12 @@ class Loop {
 
  private:
   void acceptClients(double now);
+  bool makeRoom();
+  int served() const {
+    int n = 0;
+    for (const Client &c : clients_) n += c.fd >= 0;
+    return n;
+  }
   bool serve(Client &c, short events, double now);
   bool flush(Client &c, double now);
   bool timedOut(Client &c, double now);
@@ -58,6 +64,18 @@ void Loop::drop(Client &c, const char *why) {
   c.fd = -1;
 }
 
+// A new client may take the place of the one that has left a message
+// unfinished longest: clients that never finish theirs cannot keep the
+// others out. Without such a client, the new one is closed.
+bool Loop::makeRoom() {
+  Client *oldest = NULL;
+  for (Client &c : clients_)
+    if (c.fd >= 0 && c.midSince && (!oldest || c.midSince < oldest->midSince)) oldest = &c;
+  if (!oldest) return false;
+  drop(*oldest, "a message left unfinished, for a new client (--max-clients)");
+  return true;
+}
+
 // Every connection waiting is taken; one past the bound is closed at once,
 // and descriptors running out pause accepting briefly rather than spin.
 void Loop::acceptClients(double now) {
@@ -72,7 +90,7 @@ void Loop::acceptClients(double now) {
       return;
     }
     int number = ++numbered_;
-    if ((int)clients_.size() >= options_.maxClients) {
+    if (served() >= options_.maxClients && !makeRoom()) {
       fprintf(stderr, "qon_datalog_server: client %d refused: %d clients are served at most (--max-clients)\n",
               number, options_.maxClients);
       close(fd);
@@ -187,6 +205,8 @@ void Loop::run() {
     size_t polled = fds.size() - 1;
     for (size_t i = 0; i < polled && i < clients_.size(); i++) {
       Client &c = clients_[i];
+      // One dropped to make room for a new client is gone already.
+      if (c.fd < 0) continue;
       if (ready > 0 && fds[i + 1].revents && !serve(c, fds[i + 1].revents, now)) continue;
       timedOut(c, now);
     }
