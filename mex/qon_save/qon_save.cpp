@@ -296,7 +296,7 @@ void mexFunction(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
   if (r == SAVE_NO_MEMORY) mexErrMsgIdAndTxt("qon:save:memory", "cannot save '%s': %s", path.get(), why);
   if (SaveColumnsMake(&arguments.input, &record.columns) != 0)
     mexErrMsgIdAndTxt("qon:save:memory", "cannot save '%s': Not enough memory", path.get());
-  r = SaveFileWrite(path.get(), record.file, &record.columns.options, why, sizeof why);
+  r = SaveFileWrite(path.get(), record.file, &record.columns.options, SAVE_FOLLOW_LINKS, why, sizeof why);
   if (r == SAVE_NO_MEMORY) mexErrMsgIdAndTxt("qon:save:memory", "cannot write '%s': %s", path.get(), why);
   if (r != SAVE_OK) mexErrMsgIdAndTxt("qon:save:write", "cannot write '%s': %s", path.get(), why);
 }

@@ -62,7 +62,10 @@
 %   The file is written beside FILE under a temporary name and takes
 %   FILE's place only when it is whole: a refused or failed save leaves an
 %   existing FILE as it was. A FILE that is replaced keeps its
-%   permissions.
+%   permissions. A FILE that is a symbolic link is followed: the file it
+%   points to is replaced, and the link stays. A folder, a FIFO, a socket
+%   or a device is refused ("not a regular file", as qon_load says) and
+%   left as it is.
 %
 %   qon_load(file) after qon_save(file, s) gives back every field of S
 %   (with frames_declared the number of rows of values, and no repairs).

@@ -123,7 +123,7 @@ void save_file(const std::string &path, const std::map<std::string, std::optiona
       r = SAVE_NO_MEMORY;
     }
     if (r == SAVE_OK) {
-      r = SaveFileWrite(path.c_str(), record.file, &record.columns.options, why, sizeof why);
+      r = SaveFileWrite(path.c_str(), record.file, &record.columns.options, SAVE_FOLLOW_LINKS, why, sizeof why);
       error = errno;
     }
   }

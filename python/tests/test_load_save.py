@@ -272,6 +272,7 @@ GAIT = os.path.join(FIXTURES, "gait_rows.txt")
     (lambda f: qon.save(out(f), {"names": ["a"]}), TypeError, "needs names and values"),
     (lambda f: qon.save(os.path.join(f, "no", "such"), ["a"], np.zeros((1, 1))), FileNotFoundError,
      "cannot write"),
+    (lambda f: qon.save("/dev/null", ["a"], np.zeros((1, 1))), OSError, "cannot write '/dev/null': not a regular file"),
 ])
 def test_bad_arguments(folder, call, error, text):
     with pytest.raises(error, match=re.escape(text)):

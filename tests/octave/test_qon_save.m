@@ -120,6 +120,32 @@
 %! end
 
 %!test
+%! ## A FIFO or a device is refused as qon_load refuses it, and stays; a
+%! ## link is followed: the file it points to is replaced, the link stays.
+%! fifo = fullfile (folder, "fifo");
+%! assert (system (sprintf ("mkfifo '%s'", fifo)), 0);
+%! for node = {fifo, "/dev/null"}
+%!   try
+%!     qon_save (node{1}, {"a"}, 1);
+%!     error ("no error");
+%!   catch e
+%!     assert (e.identifier, "qon:save:write");
+%!     assert (e.message, ["qon_save: cannot write '" node{1} "': not a regular file"]);
+%!   end
+%! end
+%! [~, kind] = system (sprintf ("stat -c %%F '%s'", fifo));
+%! assert (strtrim (kind), "fifo");
+%! target = fullfile (folder, "target.dat");
+%! qon_save (target, {"a"}, 1);
+%! link = fullfile (folder, "link.dat");
+%! assert (system (sprintf ("ln -s target.dat '%s'", link)), 0);
+%! qon_save (link, {"b"}, 2);
+%! [~, kind] = system (sprintf ("stat -c %%F '%s'", link));
+%! assert (strtrim (kind), "symbolic link");
+%! s = qon_load (target);
+%! assert ({s.names, s.values}, {{"b"}, 2});
+
+%!test
 %! ## A file that is replaced keeps its permissions.
 %! f = fullfile (folder, "mode.dat");
 %! qon_save (f, {"a"}, 1);

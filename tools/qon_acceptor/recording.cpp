@@ -126,7 +126,7 @@ int Recording::Write(const std::string &path, const std::string &model, const st
   options.rows_user = this;
   char reason[SAVE_MESSAGE_SIZE] = "no memory for the names";
   int r = file->var_count == (int)names.size() && names.size() == declared_.size() &&
-                  SaveFileWrite(path.c_str(), file, &options, reason, sizeof reason) == SAVE_OK
+                  SaveFileWrite(path.c_str(), file, &options, 0, reason, sizeof reason) == SAVE_OK
               ? 0
               : -1;
   if (r != 0) *why = reason;

@@ -92,7 +92,7 @@ static int convert(const char *in, const char *out, int layout, int scramble) {
   int variable = 0, frame = 0;
   bool writable = DataFileWriteCheck(file, &options, &variable, &frame) == DATAFILE_WRITE_OK;
   char why[SAVE_MESSAGE_SIZE] = "";
-  int r = writable ? SaveFileWrite(out, file, &options, why, sizeof why) : SAVE_INVALID;
+  int r = writable ? SaveFileWrite(out, file, &options, SAVE_FOLLOW_LINKS, why, sizeof why) : SAVE_INVALID;
   DataFileDestroy(file);
   if (!writable) {
     fprintf(stderr,

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,8 +57,69 @@ static int write_stream(int fd, const DataFile *file, const DataFileWriteOptions
   return r == 0 ? 0 : (e ? e : EIO);
 }
 
-int SaveFileWrite(const char *path, const DataFile *file, const DataFileWriteOptions *options, char *why,
-                  size_t size) {
+static int write_whole(const char *path, const DataFile *file, const DataFileWriteOptions *options, char *why,
+                       size_t size);
+
+// The file a chain of symbolic links ends in, or the path itself when it
+// is none; a link that points nowhere gives the path it points to. None
+// when memory ran out or the chain does not end.
+static char *link_target(const char *path) {
+  char *at = strdup(path);
+  for (int depth = 0; at && depth < 40; depth++) {
+    struct stat st;
+    if (lstat(at, &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX];
+    ssize_t n = readlink(at, target, sizeof target - 1);
+    if (n < 0) return at;
+    target[n] = '\0';
+    // A relative target is relative to the link's folder.
+    const char *slash = strrchr(at, '/');
+    size_t folder = target[0] == '/' || !slash ? 0 : (size_t)(slash - at + 1);
+    char *next = (char *)malloc(folder + (size_t)n + 1);
+    if (next) {
+      memcpy(next, at, folder);
+      memcpy(next + folder, target, (size_t)n + 1);
+    }
+    free(at);
+    at = next;
+  }
+  free(at);
+  errno = ELOOP;
+  return NULL;
+}
+
+// 0 when a file may be written at path: nothing is there, or a regular
+// file (or, when links are not followed, a link); otherwise the error.
+static int writable_node(const char *path, bool follow) {
+  struct stat st;
+  if ((follow ? stat(path, &st) : lstat(path, &st)) != 0) return 0;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : -1;
+}
+
+int SaveFileWrite(const char *path, const DataFile *file, const DataFileWriteOptions *options, int flags,
+                  char *why, size_t size) {
+  bool follow = (flags & SAVE_FOLLOW_LINKS) != 0;
+  char *target = follow ? link_target(path) : strdup(path);
+  if (!target) return fail(why, size, errno == ELOOP ? ELOOP : ENOMEM);
+  int node = writable_node(target, follow);
+  if (node != 0) {
+    free(target);
+    if (node > 0) return fail(why, size, node);
+    // As qon_load says of such a path: no error number of the system's.
+    snprintf(why, size, "not a regular file");
+    errno = 0;
+    return SAVE_WRITE_FAILED;
+  }
+  int r = write_whole(target, file, options, why, size);
+  free(target);
+  return r;
+}
+
+// Writes the file beside path under a temporary name, then gives it
+// path's name.
+static int write_whole(const char *path, const DataFile *file, const DataFileWriteOptions *options, char *why,
+                       size_t size) {
   char *temporary = temporary_name(path);
   if (!temporary) return fail(why, size, ENOMEM);
   mode_t mode = mode_for(path);

@@ -31,6 +31,17 @@ class TempFolder {
     }
     return p;
   }
+  // The bytes of the file of that name ("" when there is none).
+  std::string read(const std::string &name) const {
+    std::string bytes;
+    FILE *f = fopen(at(name).c_str(), "rb");
+    if (!f) return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fclose(f);
+    return bytes;
+  }
   std::string folder(const std::string &name) const {
     std::string p = at(name);
     mkdir(p.c_str(), 0755);

@@ -226,7 +226,7 @@ TEST(SaveFile, ReplacesAFileWholeAndKeepsItsMode) {
   Made m(input.in);
   char why[SAVE_MESSAGE_SIZE] = "";
   DataFileWriteOptions options = m.options(DATAFILE_ASCII_COLUMNS, 1);
-  ASSERT_EQ(SAVE_OK, SaveFileWrite(path.c_str(), m.file, &options, why, sizeof why)) << why;
+  ASSERT_EQ(SAVE_OK, SaveFileWrite(path.c_str(), m.file, &options, SAVE_FOLLOW_LINKS, why, sizeof why)) << why;
   struct stat st;
   ASSERT_EQ(0, stat(path.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
@@ -253,8 +253,52 @@ TEST(SaveFile, AFailedWriteLeavesNothingBehind) {
   for (const Case &c : cases) {
     char why[SAVE_MESSAGE_SIZE] = "";
     DataFileWriteOptions options = m.options(DATAFILE_BINARY_ROWS);
-    EXPECT_EQ(SAVE_WRITE_FAILED, SaveFileWrite(c.path.c_str(), m.file, &options, why, sizeof why));
+    EXPECT_EQ(SAVE_WRITE_FAILED, SaveFileWrite(c.path.c_str(), m.file, &options, SAVE_FOLLOW_LINKS, why, sizeof why));
     EXPECT_STREQ(c.reason, why);
   }
   EXPECT_EQ(0, system(("test \"$(ls -A '" + dir.path() + "')\" = sub").c_str()));
 }
+
+// What is no regular file is refused before anything is written, as
+// qon_load refuses to read it; a link is followed to the file it points
+// to, which is replaced whole while the link stays, or, when links are
+// not followed, replaced itself.
+TEST(SaveFile, WritesRegularFilesAndFollowsLinksOnlyWhenAsked) {
+  TempFolder dir;
+  Input input;
+  Made m(input.in);
+  DataFileWriteOptions options = m.options(DATAFILE_BINARY_COLUMNS);
+  char why[SAVE_MESSAGE_SIZE] = "";
+  std::string fifo = dir.at("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  for (const std::string &node : {fifo, std::string("/dev/null")}) {
+    for (int flags : {0, (int)SAVE_FOLLOW_LINKS}) {
+      EXPECT_EQ(SAVE_WRITE_FAILED, SaveFileWrite(node.c_str(), m.file, &options, flags, why, sizeof why)) << node;
+      EXPECT_STREQ("not a regular file", why);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(0, stat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the node stays";
+
+  std::string target = dir.write("target.dat", "old"), link = dir.at("link.dat");
+  ASSERT_EQ(0, symlink("target.dat", link.c_str()));
+  ASSERT_EQ(SAVE_OK, SaveFileWrite(link.c_str(), m.file, &options, SAVE_FOLLOW_LINKS, why, sizeof why)) << why;
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  FILE *f = fopen(target.c_str(), "rb");
+  DataFile *back = NULL;
+  DataFileRead(f, NULL, &back, NULL);
+  fclose(f);
+  ASSERT_NE(nullptr, back) << "the file it points to is the new one";
+  EXPECT_EQ(2, back->var_count);
+  DataFileDestroy(back);
+
+  std::string other = dir.write("other.dat", "keep"), link2 = dir.at("link2.dat");
+  ASSERT_EQ(0, symlink("other.dat", link2.c_str()));
+  ASSERT_EQ(SAVE_OK, SaveFileWrite(link2.c_str(), m.file, &options, 0, why, sizeof why)) << why;
+  ASSERT_EQ(0, lstat(link2.c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the file";
+  EXPECT_EQ("keep", dir.read("other.dat")) << "nothing is written through the link";
+}
+
