@@ -50,6 +50,8 @@ static void action_get(int nlhs, mxArray *plhs[]) {
 
 static void action_connect(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 2) mexErrMsgTxt("Insufficient input arguments");
+  // The host before a zero character is not the host that was named.
+  if (mxIsChar(prhs[1]) && MexZeroCount(prhs[1]) > 0) mexErrMsgTxt("The host name holds a zero character");
   MexText host(prhs[1]);
   DatalogError error;
   int r = datalogConnect(&module.state, host.get(), &error);
@@ -64,10 +66,17 @@ static void action_get_vars(mxArray *plhs[]) {
   plhs[0] = mxCreateCharMatrixFromStrings((mwSize)names.size(), names.elements());
 }
 
+// What the numbered arguments have always taken (the first element).
+static bool number_like(const mxArray *a) { return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a); }
+
 static void action_record(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 3) mexErrMsgTxt("Three output arguments required.");
+  // A number that is no number (a cell, a struct) is outside every range.
+  double number = number_like(prhs[1]) ? mxGetScalar(prhs[1]) : NAN;
+  if (!number_like(prhs[2]))
+    mexErrMsgTxt("The flag of record is a number: not 0 selects, 0 deselects");
   DatalogError error;
-  int r = datalogRecord(&module.state, mxGetScalar(prhs[1]), mxGetScalar(prhs[2]), &error);
+  int r = datalogRecord(&module.state, number, mxGetScalar(prhs[2]), &error);
   MexInterruptHandBack();
   if (r != 0) mexErrMsgTxt(error.text);
 }

@@ -62,7 +62,13 @@
 %                                          get before any record
 %     'Three output arguments required.'   record without NUMBER and FLAG
 %     'Variable number outside 1 to N'     record of a variable the
-%                                          server does not log
+%                                          server does not log, or of
+%                                          a NUMBER that is no number
+%     'The flag of record is a number: not 0 selects, 0 deselects'
+%                                          record with a FLAG that is
+%                                          no number (a cell, a struct)
+%     'The host name holds a zero character'
+%                                          connect to such a HOST
 %     'Error'                              the selection was not sent
 %     'The time-out is a positive number of seconds, or Inf to wait for ever'
 %                                          timeout with anything else

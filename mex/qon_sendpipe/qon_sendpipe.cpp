@@ -27,8 +27,14 @@ void check(int code) {
   if (code != SENDPIPE_OK) fail(code);
 }
 
+// A number of any numeric class, a logical or a character: what the
+// numbered arguments have always taken (the first element). A cell or a
+// struct is none.
+bool is_number_like(const mxArray *a) { return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a); }
+
 int slot_argument(int nrhs, const mxArray *prhs[], int index) {
   if (nrhs <= index) return 0;
+  if (!is_number_like(prhs[index])) fail(SENDPIPE_BAD_SLOT);
   int slot = 0;
   check(SendPipeSlotNumber(mxGetScalar(prhs[index]), &slot));
   return slot;
@@ -38,9 +44,11 @@ bool is_text(int nrhs, const mxArray *prhs[], int index) {
   return nrhs > index && mxIsChar(prhs[index]);
 }
 
-// Host, model and individual of the two open actions, checked in order.
+// Host, model and individual of the two open actions, checked in order. A
+// host that holds a zero character would reach the host before it.
 void check_open_texts(int nrhs, const mxArray *prhs[]) {
   if (!is_text(nrhs, prhs, 1)) fail(SENDPIPE_NO_HOST);
+  if (MexZeroCount(prhs[1]) > 0) fail(SENDPIPE_BAD_HOST);
   if (!is_text(nrhs, prhs, 2)) fail(SENDPIPE_NO_MODEL);
   if (!is_text(nrhs, prhs, 3)) fail(SENDPIPE_NO_INDIVIDUAL);
 }
@@ -74,7 +82,7 @@ void send_frame(int nrhs, const mxArray *prhs[]) {
 }
 
 void send_value(int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 3) fail(SENDPIPE_BAD_DATA);
+  if (nrhs < 3 || !is_number_like(prhs[2])) fail(SENDPIPE_BAD_DATA);
   int slot = slot_argument(nrhs, prhs, 1);
   check(SendPipeSendValue(slot, mxGetScalar(prhs[2])));
 }
@@ -154,7 +162,11 @@ void unknown_name(const char *name) {
 // The action of the first argument: a name, or a number truncated toward
 // zero. Names are matched exactly, case included.
 int action_argument(const mxArray *arg) {
-  if (!mxIsChar(arg)) return action_numbered(mxGetScalar(arg));
+  if (!mxIsChar(arg)) {
+    // A cell or a struct names no action, and has no number to print.
+    if (!is_number_like(arg)) fail(SENDPIPE_UNKNOWN_ACTION);
+    return action_numbered(mxGetScalar(arg));
+  }
   MexText text(arg);
   if (!text.ok()) fail(SENDPIPE_NO_MEMORY);
   int action = action_named(text.get());

@@ -57,6 +57,13 @@
 %                                             'broadcast' is missing or
 %                                             not text
 %     'The variable names must differ from each other.'
+%     'A variable name has at most 127 characters.'
+%                                             'open' with a name matrix
+%                                             wider than that
+%     'The host is "host" or "host,N", N a whole number (the port 2050 + N).'
+%                                             a HOST with more than a
+%                                             number after its comma, or
+%                                             with a zero character
 %     'A slot number from 0 to 99 is required.'
 %     'A send pipe is already open.'          'open' or 'broadcast' on a
 %                                             slot in use

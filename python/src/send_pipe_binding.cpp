@@ -15,6 +15,8 @@
 #include "library_messages.h"
 #include "released_call.h"
 #include "send_pipe_core.h"
+#include "send_pipe_open.h"
+#include "sendpipe_actions.h"
 
 namespace py = pybind11;
 
@@ -30,6 +32,7 @@ class PySendPipe {
  public:
   PySendPipe(const std::string &host, const std::string &model, const std::string &individual,
              const std::vector<std::string> &names) {
+    if (!SendPipeHostIsValid(host.c_str())) throw py::value_error(SendPipeErrorText(SENDPIPE_BAD_HOST));
     int r = LockedCall(lock, [&] {
       HostLookup lookup(host);
       return lookup.mayConnect() ? core.open(host, model, individual, names) : (int)PIPE_CALL_INTERRUPTED;

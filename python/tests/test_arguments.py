@@ -30,6 +30,7 @@ H = "127.0.0.1"
     ((5, "M", "I", ["a"]), TypeError, "host must be a str, not int"),
     (("", "M", "I", ["a"]), ValueError, "A destination host is required."),
     (("h" * 128, "M", "I", ["a"]), ValueError, "host is longer than 127 bytes"),
+    (("127.0.0.1,184,5", "M", "I", ["a"]), ValueError, 'The host is "host" or "host,N", N a whole number'),
     ((H, None, "I", ["a"]), TypeError, "model must be a str, not NoneType"),
     ((H, "my model", "I", ["a"]), ValueError, "model must be one word"),
     ((H, "M", "", ["a"]), ValueError, "individual must be one word"),

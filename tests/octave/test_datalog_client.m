@@ -183,3 +183,6 @@
 %!error <Host name must be text> datalog_client ("connect", 127)
 %!error <Three output arguments required\.> datalog_client ("record", 1)
 %!error <Three output arguments required\.> datalog_client ("record", 1, 1, 1)
+%!error <The host name holds a zero character> datalog_client ("connect", ["127.0.0.9" char(0)])
+%!error <Not connected to a data-log server> datalog_client ("record", {1}, 1)
+%!error <The flag of record is a number: not 0 selects, 0 deselects> datalog_client ("record", 1, {1})

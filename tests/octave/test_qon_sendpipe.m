@@ -45,9 +45,18 @@
 %! for k = 1:rows (cases)
 %!   assert_error (cases{k, 1}, cases{k, 2});
 %! end
-%! ## Names cut to 127 characters that then repeat count as a repeat.
+%! ## A name longer than a stream holds would be cut, and names that differ
+%! ## only past it would be one: refused.
 %! long = [repmat("n", 2, 127) ["a"; "b"]];
-%! assert_error (@() qon_sendpipe (100, "h", "m", "i", long), "The variable names must differ from each other.");
+%! assert_error (@() qon_sendpipe (100, "h", "m", "i", long), "A variable name has at most 127 characters.");
+%! ## What names no host or no number.
+%! assert_error (@() qon_sendpipe ("open", "127.0.0.1,184,5", "m", "i", "a"), ...
+%!               "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).");
+%! assert_error (@() qon_sendpipe ("open", ["127.0.0.1" char(0) "x"], "m", "i", "a"), ...
+%!               "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).");
+%! assert_error (@() qon_sendpipe ({}), "An unknown action was specified.");
+%! assert_error (@() qon_sendpipe ("isopen", {1}), "A slot number from 0 to 99 is required.");
+%! assert_error (@() qon_sendpipe ("value", 0, {1}), "Incorrect data to send");
 %! assert (qon_sendpipe (500), 0);
 %! assert (qon_sendpipe (500, 3), 0);
 %! qon_sendpipe (300);

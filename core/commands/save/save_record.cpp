@@ -52,12 +52,14 @@ bool check_texts(Why &why, const SaveInput *in) {
          check_text(why, "individual", "$INDIVIDUAL", in->individual);
 }
 
+// A frame mark counts frames: a whole number, 0 or more.
 bool check_mark(Why &why, const char *what, double mark) {
-  if (mark != floor(mark) || mark < INT_MIN || mark > INT_MAX) return why.say("%s must be a whole number", what);
+  if (mark != floor(mark) || mark < 0 || mark > INT_MAX) return why.say("%s must be a whole number, 0 or more", what);
   return true;
 }
 
 bool check_numbers(Why &why, const SaveInput *in) {
+  if (!(in->dt >= 0) || isinf(in->dt)) return why.say("dt must be a number of seconds, 0 or more, not %g", in->dt);
   if (!fits_float(in->dt)) return why.say("dt %g does not fit a 32-bit float", in->dt);
   if (in->frames > INT_MAX) return why.say("%zu frames are more than a file holds (%d)", in->frames, INT_MAX);
   return check_mark(why, "in_mark", in->in_mark) && check_mark(why, "out_mark", in->out_mark);
@@ -94,6 +96,7 @@ bool check_variable(Why &why, const SaveInput *in, int i) {
     return why.say("the units of '%s' are longer than %d characters", name, FILE_TEXT_SIZE - 1);
   if (!is_word(units)) return why.say("the units of '%s' ('%s') hold white space: units are one word", name, units);
   double low = range_at(in, i, 0), high = range_at(in, i, 1);
+  if (isnan(low) || isnan(high)) return why.say("the range of '%s' must be numbers, not NaN", name);
   if (!fits_float(low) || !fits_float(high))
     return why.say("the range of '%s' (%g to %g) does not fit 32-bit floats", name, low, high);
   if (!units[0] && (low != 0 || high != 0))

@@ -1,8 +1,21 @@
 #include "send_pipe_open.h"
 
+#include <ctype.h>
 #include <stddef.h>
+#include <string.h>
 
 #include "dataset_pipe.h"
+
+bool SendPipeHostIsValid(const char *host) {
+  const char *comma = strchr(host, ',');
+  if (!comma) return true;
+  if (comma == host) return false;
+  const char *p = comma + 1;
+  if (*p == '+' || *p == '-') p++;
+  if (!isdigit((unsigned char)*p)) return false;
+  while (isdigit((unsigned char)*p)) p++;
+  return *p == '\0';
+}
 
 static int fail(Dataset *dataset, int result) {
   DatasetDestroy(dataset, 1);

@@ -15,6 +15,11 @@ enum SendPipeOpenResult {
   SEND_PIPE_OPEN_FAILED          // no connection, or the header did not go out
 };
 
+// Whether the host text is "host" or "host,N", N an optional sign and
+// digits only: the pipe library reads N as far as it has digits, and
+// "host,3x" would reach port 2053.
+bool SendPipeHostIsValid(const char *host);
+
 // Stream i is named names[i] (cut to what a stream name holds) and reads
 // cells[i]. `host` is "host" or "host,N" for port 2050 + N; the acceptor's
 // requests go to on_request. On SEND_PIPE_OPENED *out is the dataset with

@@ -30,6 +30,8 @@ static const char *const error_texts[] = {
     "Error polling on pipe.",
     "An unknown action was specified.",
     "The time-out is a positive number of seconds, or Inf to wait for ever.",
+    "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).",
+    "A variable name has at most 127 characters.",
 };
 static_assert(sizeof error_texts / sizeof error_texts[0] == SENDPIPE_RESULT_COUNT,
               "one text per result");
@@ -56,6 +58,7 @@ static void matrix_row(const char *chars, int rows, int columns, int i, char *ro
 // Opens the slot's pipe for the names; a failure releases this slot only.
 static int open_slot(int slot, const char *host, const char *model, const char *individual,
                      const char *const *names, int count) {
+  if (!SendPipeHostIsValid(host)) return SENDPIPE_BAD_HOST;
   SendPipeSlot *s = &sendpipe_slots[slot];
   s->values = (double *)calloc(count > 0 ? (size_t)count : 1, sizeof(double));
   if (!s->values) return SENDPIPE_NO_MEMORY;
@@ -71,6 +74,9 @@ static int open_slot(int slot, const char *host, const char *model, const char *
 int SendPipeOpen(int slot, const char *host, const char *model, const char *individual,
                  const char *names, int rows, int columns) {
   if (SlotInUse(slot)) return SENDPIPE_ALREADY_OPEN;
+  // A longer name would be cut, and the acceptor would take it for
+  // another.
+  if (columns > STREAM_NAME_SIZE - 1) return SENDPIPE_LONG_NAME;
   size_t count = rows > 0 ? (size_t)rows : 0;
   char *texts = (char *)malloc(count * STREAM_NAME_SIZE + 1);
   const char **rows_of = (const char **)malloc((count + 1) * sizeof(char *));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loopback_peer.h"
+#include "send_pipe_open.h"
 #include "sendpipe_actions.h"
 #include "sendpipe_print.h"
 #include "sendpipe_slots.h"
@@ -61,26 +62,38 @@ TEST_F(SendPipe, NameMatrixRowsKeepTheirPadding) {
   EXPECT_EQ(DatasetStreamAt(d, 1)->value_cell, &sendpipe_slots[0].values[1]);
 }
 
-TEST_F(SendPipe, LongNamesAreCutAndRepeatsRefused) {
+// A name longer than a stream holds would be cut, and two names that
+// differ only past it would read as one: refused before anything opens.
+TEST_F(SendPipe, LongNamesAreRefused) {
   LoopbackPeer peer;
-  std::string a(200, 'n'), b(200, 'n');
-  b[150] = 'b';  // differs only beyond what a name holds
+  std::string a(128, 'n'), b(128, 'n');
+  b[127] = 'b';
   std::string matrix;
   for (size_t j = 0; j < a.size(); j++) {
     matrix += a[j];
     matrix += b[j];
   }
-  EXPECT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix.data(), 2, 200),
-            SENDPIPE_REPEATED_NAME);
+  EXPECT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix.data(), 2, 128), SENDPIPE_LONG_NAME);
   EXPECT_FALSE(SlotInUse(0));
-  b[100] = 'b';
   matrix.clear();
-  for (size_t j = 0; j < a.size(); j++) {
+  for (size_t j = 0; j < 127; j++) {
     matrix += a[j];
-    matrix += b[j];
+    matrix += j == 126 ? 'b' : b[j];
   }
-  ASSERT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix.data(), 2, 200), SENDPIPE_OK);
+  ASSERT_EQ(SendPipeOpen(0, peer.hostspec().c_str(), "M", "I", matrix.data(), 2, 127), SENDPIPE_OK);
   EXPECT_EQ(strlen(DatasetStreamAt(sendpipe_slots[0].dataset, 1)->name), 127u);
+}
+
+// Only "host" and "host,N" with N a whole number name an acceptor.
+TEST_F(SendPipe, HostsWithJunkAfterTheOffsetAreRefused) {
+  struct Case {
+    const char *host;
+    bool valid;
+  } cases[] = {{"h", true},        {"h,3", true},  {"h,-1", true},  {"h,+2", true}, {"h,184,5", false},
+               {"h,3x", false},    {"h,", false},  {",3", false},   {"h, 3", false}, {"h,-", false}};
+  for (const Case &c : cases) EXPECT_EQ(c.valid, SendPipeHostIsValid(c.host)) << c.host;
+  EXPECT_EQ(SENDPIPE_BAD_HOST, SendPipeOpenBroadcast(0, "127.0.0.1,1x", "M", "I"));
+  EXPECT_FALSE(SlotInUse(0));
 }
 
 TEST_F(SendPipe, FailedOpenLeavesTheOtherSlotsInPlace) {
