@@ -4,10 +4,10 @@ ASAN_BUILD ?= build-asan
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
-# Seconds per fuzz target; FUZZ_RUNS, when set, also ends each run after
-# that many executions.
-FUZZ_SECONDS ?= 60
-FUZZ_RUNS ?= 0
+# Each fuzz target runs FUZZ_RUNS executions (0: no count), for at most
+# FUZZ_SECONDS.
+FUZZ_SECONDS ?= 600
+FUZZ_RUNS ?= 1000000
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -46,8 +46,9 @@ test-sanitize: bootstrap
 	@for t in unit_dataset unit_load unit_save; do \
 	  TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/$$t --gtest_brief=1 || exit 1; done
 
-# Each fuzz target of tests/fuzz for FUZZ_SECONDS, built with clang,
-# libFuzzer and the sanitizers in its own build folder.
+# The fuzz targets of tests/fuzz side by side, each for FUZZ_RUNS
+# executions, built with clang, libFuzzer and the sanitizers in its own
+# build folder.
 fuzz:
 	@./cmake/bootstrap.sh --fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

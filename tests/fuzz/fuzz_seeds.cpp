@@ -1,8 +1,8 @@
 // Writes the seed corpora of the fuzz targets: dataset files written by
 // DataFileWrite in every layout, plain and scrambled; pipe streams made by
 // the pipe library's own senders; data-log replies made by the reference
-// data-log server's session code.
-//   qon_fuzz_seeds <directory>   (makes dataset/, pipe/ and datalog/ in it)
+// data-log server's session code, and the data-log client's requests.
+//   qon_fuzz_seeds <directory>   (makes dataset/, pipe/, datalog/ and datalog_server/ in it)
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -148,6 +148,20 @@ static void pipe_seeds() {
   }
 }
 
+// What the data-log client sends to list the variables, select `pattern`
+// of `count` variables in set 1 and ask for data `requests` times.
+static Bytes datalog_requests(size_t count, unsigned char pattern, int requests) {
+  Bytes in;
+  appendFrame(in, encodeHeader(WIRE_SETUP, 10000, 0));
+  appendFrame(in, encodeHeader(WIRE_REQUEST_VARS, 0, 0));
+  Bytes selection;
+  for (size_t i = 0; i < count; i++) selection.push_back((pattern >> (i % 8)) & 1);
+  appendFrame(in, encodeHeader(WIRE_RECORD, 1, (uint32_t)selection.size()));
+  appendFrame(in, selection);
+  for (int i = 0; i < requests; i++) appendFrame(in, encodeHeader(WIRE_REQUEST_DATA, 1, 0));
+  return in;
+}
+
 // The reference server's replies to a client that asks for the variable
 // list, selects `selection` in set 1 and asks for data `requests` times; the
 // seed is the harness's selection and request bytes, then those replies.
@@ -164,14 +178,7 @@ static Bytes datalog_replies(const std::vector<std::string> &specs, unsigned cha
   }
   config.started = std::chrono::steady_clock::now();
   config.verbose = false;
-  Bytes in;
-  appendFrame(in, encodeHeader(WIRE_SETUP, 10000, 0));
-  appendFrame(in, encodeHeader(WIRE_REQUEST_VARS, 0, 0));
-  Bytes selection;
-  for (size_t i = 0; i < specs.size(); i++) selection.push_back((pattern >> (i % 8)) & 1);
-  appendFrame(in, encodeHeader(WIRE_RECORD, 1, (uint32_t)selection.size()));
-  appendFrame(in, selection);
-  for (int i = 0; i < requests; i++) appendFrame(in, encodeHeader(WIRE_REQUEST_DATA, 1, 0));
+  Bytes in = datalog_requests(specs.size(), pattern, requests);
   ServerSession session(config, 1);
   session.receive(in.data(), in.size());
   Bytes out(2 + session.outputSize());
@@ -187,6 +194,19 @@ static void datalog_seeds() {
   write_seed("datalog", "some_selected", datalog_replies(vars, 0x05, 3));
   write_seed("datalog", "none_selected", datalog_replies(vars, 0x00, 1));
   write_seed("datalog", "no_variables", datalog_replies({}, 0x00, 1));
+  // The server's seeds: the piece size and whether replies are taken, then
+  // the client's requests.
+  struct {
+    const char *name;
+    unsigned char piece, takes, pattern;
+    int requests;
+  } sessions[] = {{"whole", 0, 1, 0xFF, 2}, {"bytewise", 1, 1, 0x05, 3}, {"unread", 7, 0, 0x1F, 4}};
+  for (const auto &s : sessions) {
+    Bytes seed{s.piece, s.takes};
+    Bytes in = datalog_requests(5, s.pattern, s.requests);
+    seed.insert(seed.end(), in.begin(), in.end());
+    write_seed("datalog_server", s.name, seed);
+  }
 }
 
 int main(int argc, char **argv) {
@@ -195,7 +215,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   root = argv[1];
-  for (const char *dir : {"", "/dataset", "/pipe", "/datalog"}) {
+  for (const char *dir : {"", "/dataset", "/pipe", "/datalog", "/datalog_server"}) {
     std::string path = root + dir;
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
       perror(path.c_str());

@@ -41,8 +41,9 @@ static const char usage[] =
     "                      that frames are taken in batches, as a program that\n"
     "                      reads once per display refresh would (default 0)\n"
     "  --no-stdin          do not read commands from standard input\n"
-    "  --max-pipes N       serve at most N pipes at once (256); one more is closed\n"
-    "                      as it connects\n"
+    "  --max-pipes N       serve at most N pipes at once (256); one more takes the\n"
+    "                      place of the pipe that has held its header or a frame\n"
+    "                      unfinished longest, or is closed when none has\n"
     "  --client-timeout S  drop a pipe that has not sent its whole header S seconds\n"
     "                      after connecting, leaves a frame unfinished or its\n"
     "                      messages unread for S seconds (10; 0: never)\n"
@@ -213,7 +214,8 @@ bool Acceptor::MakeRoom() {
   return true;
 }
 
-// A connection past --max-pipes is closed at once; descriptors running out
+// A connection past --max-pipes takes the place of a pipe held up, or is
+// closed at once; descriptors running out
 // pause accepting briefly, so that the loop does not spin on a listener
 // that stays readable.
 void Acceptor::AcceptOne() {
