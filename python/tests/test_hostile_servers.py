@@ -9,6 +9,7 @@ import resource
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 import numpy as np
@@ -126,6 +127,57 @@ def test_acceptor_waits_for_descriptors_without_spinning(folder):
     finally:
         process.kill()
         process.wait()
+
+
+def limited_file_size(limit):
+    """For a child: writes past LIMIT bytes fail (EFBIG) rather than kill it."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def test_acceptor_recordings_are_whole_or_leave_the_file_as_it_was(folder):
+    """A recording that cannot be written leaves the earlier file as it was
+    and says why; a link at a recording's path is replaced, the file it
+    points to is not touched. The file size limit lets the frames of pipe 1
+    be kept as they come (3 x 4 bytes each) but not the file they make,
+    which adds its header."""
+    earlier = os.path.join(folder, "rec1.dat")
+    qon.save(earlier, ["x"], np.arange(5.0).reshape(5, 1), dt=0.1)
+    with open(earlier, "rb") as f:
+        earlier_bytes = f.read()
+    target = os.path.join(folder, "target.txt")
+    with open(target, "w") as f:
+        f.write("not a recording\n")
+    os.symlink(target, os.path.join(folder, "rec2.dat"))
+    port_file = os.path.join(folder, "port")
+    # The trace goes to a pipe, which no file size limit bounds.
+    process = subprocess.Popen([os.path.join(BIN, "qon_acceptor"), "--port", "0", "--port-file", port_file,
+                                "--no-stdin", "--timeout", "60", "--record", os.path.join(folder, "rec%d.dat")],
+                               stdout=subprocess.PIPE, text=True, preexec_fn=limited_file_size(20000 * 12 + 16))
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(process.stdout), daemon=True)
+    reader.start()
+    try:
+        port = int(wait_for(lambda: hc_text(port_file), "the acceptor's port"))
+        host = "127.0.0.1,%d" % (port - 2050)
+        good_pipe(host, 20000)
+        wait_for(lambda: any("pipe 1: could not record" in line for line in lines), "pipe 1's verdict", 20)
+        sent = good_pipe(host, 100)
+        wait_for(lambda: any("pipe 2: recorded 100 frames" in line for line in lines), "pipe 2's recording", 20)
+    finally:
+        process.kill()
+        process.wait()
+    failed = [line for line in lines if "pipe 1: could not record" in line][0]
+    assert failed.strip() == "pipe 1: could not record to %s: File too large (a file there is left as it was)" % earlier
+    with open(earlier, "rb") as f:
+        assert f.read() == earlier_bytes
+    with open(target) as f:
+        assert f.read() == "not a recording\n"
+    assert not os.path.islink(os.path.join(folder, "rec2.dat"))
+    np.testing.assert_array_equal(recorded(os.path.join(folder, "rec2.dat")), sent.astype(np.float32))
+    assert sorted(os.listdir(folder)) == ["port", "rec1.dat", "rec2.dat", "target.txt"]
 
 
 def test_acceptor_forgets_finished_pipes(peers, folder):
