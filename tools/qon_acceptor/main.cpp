@@ -180,6 +180,7 @@ class Acceptor {
   void AcceptOne();
   int Serving() const;
   bool MakeRoom();
+  bool ServePipe(AcceptedPipe *p, short events, double now);
   void OnCommand(const std::string &line);
   void ReadStdin();
   void EndAll();
@@ -305,6 +306,28 @@ void Acceptor::EndAll() {
   pipes_.clear();
 }
 
+// True when the pipe was read. A pipe whose messages find no memory is
+// ended alone; the others go on.
+bool Acceptor::ServePipe(AcceptedPipe *p, short events, double now) {
+  bool took = false;
+  try {
+    if (!p->finished() && (events & POLLOUT)) p->OnWritable();
+    if (!p->finished() && (events & (POLLIN | POLLHUP | POLLERR))) {
+      p->OnReadable();
+      took = true;
+    }
+    p->CheckTime(now);
+  } catch (const std::exception &) {
+    try {
+      p->Finish("dropped: no memory for its messages");
+    } catch (const std::exception &) {
+      // Finished all the same, without its recording: it is erased and
+      // its socket closed.
+    }
+  }
+  return took;
+}
+
 int Acceptor::Run() {
   double deadline = options_.timeout_seconds > 0 ? NowSeconds() + options_.timeout_seconds : 0;
   while (!quit_ && !stop_signal) {
@@ -328,14 +351,7 @@ int Acceptor::Run() {
     bool took = false;
     double now = NowSeconds();
     for (size_t i = 0; i < polled.size(); i++) {
-      AcceptedPipe *p = polled[i];
-      short events = ready > 0 ? fds[first_pipe + i].revents : 0;
-      if (!p->finished() && (events & POLLOUT)) p->OnWritable();
-      if (!p->finished() && (events & (POLLIN | POLLHUP | POLLERR))) {
-        p->OnReadable();
-        took = true;
-      }
-      p->CheckTime(now);
+      took |= ServePipe(polled[i], ready > 0 ? fds[first_pipe + i].revents : 0, now);
     }
     // A finished pipe's recording is written: nothing of it is kept.
     for (size_t i = 0; i < pipes_.size();) {
