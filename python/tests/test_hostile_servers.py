@@ -103,11 +103,13 @@ def hc_text(path):
 def test_acceptor_waits_for_descriptors_without_spinning(folder):
     """Under a limit of 64 descriptors, 100 idle connections: the acceptor
     pauses accepting instead of spinning, drops the idle ones once their
-    header is overdue, and then serves a good pipe."""
+    header is overdue, and then serves a good pipe. The time-out leaves a
+    busy machine time to make the connections before the first is
+    dropped."""
     port_file = os.path.join(folder, "port")
     trace = os.path.join(folder, "trace")
     process = subprocess.Popen([os.path.join(BIN, "qon_acceptor"), "--port", "0", "--port-file", port_file,
-                                "--trace", trace, "--no-stdin", "--client-timeout", "1", "--timeout", "60",
+                                "--trace", trace, "--no-stdin", "--client-timeout", "3", "--timeout", "60",
                                 "--record", os.path.join(folder, "rec%d.dat")],
                                stdout=subprocess.DEVNULL,
                                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (64, 64)))
