@@ -11,6 +11,8 @@ import socket
 import struct
 import time
 
+from hostile_peer import dl_frame, dl_header, pipe_frame, pipe_text
+
 
 # ------------------------------------------------------------ the process
 
@@ -68,14 +70,6 @@ def close_all(sockets):
 
 # ------------------------------------------------------ against an acceptor
 
-def pipe_frame(body):
-    return struct.pack(">H", len(body)) + body
-
-
-def pipe_text(kind, text):
-    return pipe_frame(bytes([kind]) + text.encode() + b"\0")
-
-
 PIPE_HEADER, PIPE_HEADER_END, PIPE_VARIABLE, PIPE_DATA_FLOAT = 1, 2, 3, 11
 EMPTY_PACKET = pipe_frame(bytes([PIPE_DATA_FLOAT]))
 
@@ -127,12 +121,8 @@ def partial_frames(address, port, count):
 
 # --------------------------------------------------- against a data-log server
 
-def datalog_frame(payload):
-    return struct.pack("<I", len(payload)) + payload
-
-
 def datalog_header(kind, param, count):
-    return datalog_frame(struct.pack("<iiiIii", kind, 24, param, count, 0, 0))
+    return dl_frame(dl_header(kind, param, count))
 
 
 DATALOG_REQUEST_VARS, DATALOG_RECORD = 0, 4
@@ -152,7 +142,7 @@ def announced_frames(address, count):
 def many_selections(address, selections, size):
     """One connection that records SELECTIONS sets of SIZE bytes each."""
     s = connect(address, 5050)
-    selection = datalog_frame(b"\1" * size)
+    selection = dl_frame(b"\1" * size)
     for param in range(selections):
         s.sendall(datalog_header(DATALOG_RECORD, param, size) + selection)
     return [s]
