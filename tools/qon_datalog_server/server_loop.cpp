@@ -77,7 +77,8 @@ bool Loop::makeRoom() {
 }
 
 // Every connection waiting is taken; one past the bound takes the place of
-// a client held up, or is closed at once; and descriptors running out pause accepting briefly rather than spin.
+// a client held up, or is closed at once; descriptors running out pause
+// accepting briefly rather than spin.
 void Loop::acceptClients(double now) {
   for (;;) {
     int fd = accept(listener_, NULL, NULL);
