@@ -39,12 +39,10 @@ void send_all(int fd, const unsigned char *p, size_t n) {
 
 // A text message keeps its terminating zero inside the frame.
 void send_text(int fd, int type, const std::string &text) {
-  std::vector<unsigned char> frame(2 + 1 + text.size() + 1);
-  size_t body = frame.size() - 2;
-  frame[0] = (unsigned char)(body >> 8);
-  frame[1] = (unsigned char)body;
-  frame[2] = (unsigned char)type;
-  std::memcpy(&frame[3], text.c_str(), text.size() + 1);
+  size_t body = 1 + text.size() + 1;
+  std::vector<unsigned char> frame{(unsigned char)(body >> 8), (unsigned char)body, (unsigned char)type};
+  frame.insert(frame.end(), text.begin(), text.end());
+  frame.push_back(0);
   send_all(fd, frame.data(), frame.size());
 }
 
