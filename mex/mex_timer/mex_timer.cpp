@@ -129,7 +129,8 @@ static int command_of(int nrhs, const mxArray *prhs[]) {
 
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   mexAtExit(release_timers);
-  if (!timer_table.service) TimerTableInit(&timer_table, PlatformTimerService(), eval_text, report_failure, NULL);
+  if (!timer_table.service)
+    TimerTableInit(&timer_table, PlatformTimerService(), eval_text, report_failure, NULL);
 
   TimerRequest request;
   memset(&request, 0, sizeof request);
