@@ -52,6 +52,8 @@ static const char usage[] =
     "  --record-limit MB   end a pipe whose recording would hold more than MB\n"
     "                      megabytes of samples (1024)\n"
     "  --help              print this and end\n"
+    "A value follows its option, or is given as --option=VALUE; a value that\n"
+    "begins with -- must be given so.\n"
     "Commands on standard input, one a line, to every open pipe or, with a\n"
     "leading @N, to pipe N: \"request TEXT\", \"event TEXT\", \"close\"; \"quit\" ends.\n"
     "On ending, every open pipe is sent the close message.\n";
