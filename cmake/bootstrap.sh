@@ -12,8 +12,9 @@ set -euo pipefail
 
 packages=(cmake g++ make googletest libgtest-dev octave liboctave-dev python3)
 # The demo's pictures: Octave plots without a display through gnuplot,
-# which needs a font to measure its texts.
-packages+=(gnuplot-nox fonts-freefont-otf)
+# which needs a font to measure its texts; print -dpng goes through
+# Ghostscript (qon_plot's test prints so).
+packages+=(gnuplot-nox fonts-freefont-otf ghostscript)
 # The tests measure a tool's peak memory with GNU time.
 packages+=(time)
 # The Python module: pybind11 and NumPy of Debian's own python3, which

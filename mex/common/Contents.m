@@ -8,6 +8,7 @@
 %   qon_load           - Read dataset files whole: texts, variables, values, parameters.
 %   qon_save           - Write a dataset file from a struct or from plain arrays.
 %   qon_read_dataset   - Read a recording's dt, names and values (five outputs).
+%   qon_plot           - Plot a recording against time, one subplot per unit.
 %
 % Send pipes
 %   qon_sendpipe       - Stream data to acceptor programs over TCP send pipes:

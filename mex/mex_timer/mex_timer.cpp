@@ -5,6 +5,7 @@
 //   mex_timer('KillTimer')                -> 1 if any timer ran, else 0
 //   mex_timer('Wait', seconds)            -> ticks run while it waited
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 #ifdef _WIN32
@@ -16,10 +17,48 @@
 #include "mex_interrupt.h"
 #include "timer_table.h"
 #include "timer_wait.h"
+#ifdef QON_HOST_OCTAVE
+#include "octave_text_eval.h"
+#endif
 
 static TimerTable timer_table;
 
-static void eval_text(void *, const char *text) { mexEvalString(text); }
+static const char text_failed_id[] = "qon:timer:textFailed";
+
+// A tick's text, and the message of its error when it fails. MATLAB hands
+// the error back as an MException; Octave's own interpreter is asked
+// (octave_text_eval.h).
+static int eval_text(void *, const char *text, char *message, size_t size) {
+#ifdef QON_HOST_OCTAVE
+  return OctaveEvalText(text, message, size);
+#else
+  mxArray *error = mexEvalStringWithTrap(text);
+  if (!error) return 0;
+  mxArray *why = mxGetProperty(error, 0, "message");
+  if (!why || !mxIsChar(why) || mxGetString(why, message, size) != 0) message[0] = '\0';
+  if (why) mxDestroyArray(why);
+  mxDestroyArray(error);
+  return 1;
+#endif
+}
+
+// The first failure of a timer's text, as a warning that names the timer.
+// It is raised in the tick, on the interpreter thread, after the text
+// ended.
+static void report_failure(void *, uint32_t id, const char *message) {
+  size_t n = strlen(message);
+  while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == ' ')) n--;
+  char text[TIMER_MESSAGE_SIZE + 160];
+  snprintf(text, sizeof text,
+           "mex_timer: the text of timer %u failed (the timer goes on; later failures of this "
+           "text are not reported): %.*s",
+           (unsigned)id, (int)n, message);
+#ifdef QON_HOST_OCTAVE
+  OctaveWarning(text_failed_id, text);
+#else
+  mexWarnMsgIdAndTxt(text_failed_id, "%s", text);
+#endif
+}
 
 // Every timer stops when the module is unloaded (clear, or the host
 // exiting), so that no tick can reach a module that is gone.
@@ -90,7 +129,8 @@ static int command_of(int nrhs, const mxArray *prhs[]) {
 
 void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   mexAtExit(release_timers);
-  if (!timer_table.service) TimerTableInit(&timer_table, PlatformTimerService(), eval_text, NULL);
+  if (!timer_table.service)
+    TimerTableInit(&timer_table, PlatformTimerService(), eval_text, report_failure, NULL);
 
   TimerRequest request;
   memset(&request, 0, sizeof request);

@@ -36,14 +36,25 @@
 %   acts as 1); Wait has no number. Names are case sensitive. Every call prints
 %   "Timer Command=<name>", with an empty name for anything else, and
 %   returns one double; unknown commands and wrong argument counts return
-%   0 and change nothing. No call raises an error.
+%   0 and change nothing. No call raises an error of its own.
 %
 %   Texts are kept and run whole, whatever their length; a text that
 %   cannot be stored (no memory) makes SetTimer and SetCallBack return 0
 %   and change nothing. A timer with an empty text ticks without
-%   evaluating anything. Errors in a text are not
-%   reported and do not stop its timer; a text may call mex_timer itself,
-%   for example to stop its own timer.
+%   evaluating anything. A text may call mex_timer itself, for example to
+%   stop its own timer.
+%
+%   A text that fails does not stop its timer. Its first failure is
+%   reported, once the text has ended, by one warning with the identifier
+%   'qon:timer:textFailed' that names the timer and the error's message:
+%     warning: mex_timer: the text of timer 3 failed (the timer goes on;
+%     later failures of this text are not reported): boom
+%   Later failures of the same text are not reported; a new text given by
+%   SetCallBack is reported at its own first failure. The warning comes
+%   where the tick runs (at the prompt, in pause, drawnow or Wait);
+%   warning('off', 'qon:timer:textFailed') silences it, and
+%   warning('error', 'qon:timer:textFailed') makes it an error there,
+%   which ends a Wait as the text's own errors do not.
 %
 %   Ticks run on the interpreter thread between statements, never in the
 %   middle of one. In Octave they come

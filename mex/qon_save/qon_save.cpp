@@ -1,5 +1,6 @@
 // qon_save: writes a dataset file from a struct like the one qon_load
 // gives, or from names, values and options.
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -34,7 +35,7 @@ static bool is_real_scalar(const mxArray *a) {
 // the call.
 class SaveArguments {
  public:
-  SaveArguments() { SaveInputInit(&input); }
+  explicit SaveArguments(const char *path) : path_(path) { SaveInputInit(&input); }
   ~SaveArguments() {
     for (int i = 0; i < block_count_; i++) mxFree(blocks_[i]);
     if (blocks_) mxFree(blocks_);
@@ -68,6 +69,18 @@ class SaveArguments {
   }
 
  private:
+  // What the file cannot hold ends the call with an error that names the
+  // file, as the writer's own reasons do.
+  void invalid(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    char why[SAVE_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(why, sizeof why, format, args);
+    va_end(args);
+    mexErrMsgIdAndTxt("qon:save:invalid", "cannot save '%s': %s", path_, why);
+  }
+  static const char *plural(size_t n, const char *one, const char *more) { return n == 1 ? one : more; }
+
   static bool known_option(const char *name) {
     for (int i = 0; option_names[i]; i++)
       if (strcasecmp(option_names[i], name) == 0) return true;
@@ -104,7 +117,7 @@ class SaveArguments {
   const char *text_of(const mxArray *a, const char *what) {
     if (!MexIsTextRow(a))
       mexErrMsgIdAndTxt("qon:save:usage", "%s must be a text (a character row)\n%s", what, usage_text);
-    if (holds_zero(a)) mexErrMsgIdAndTxt("qon:save:invalid", "%s holds a zero character, which a file cannot", what);
+    if (holds_zero(a)) invalid("%s holds a zero character, which a file cannot", what);
     return keep(mxArrayToString(a));
   }
   // An empty text is no text: the file gives none.
@@ -171,7 +184,9 @@ class SaveArguments {
       usage("values must be a real double or single matrix, one column per name");
     size_t columns = mxGetN(values);
     if (mxGetNumberOfElements(values) == 0 && n == 0) columns = 0;
-    if (columns != (size_t)n) mexErrMsgIdAndTxt("qon:save:invalid", "%d names but %zu columns of values", n, columns);
+    if (columns != (size_t)n)
+      invalid("%d %s but %zu %s of values", n, plural(n, "name", "names"), columns,
+              plural(columns, "column", "columns"));
     input.frames = n ? mxGetM(values) : 0;
     if (mxIsDouble(values))
       input.values = mxGetPr(values);
@@ -184,7 +199,9 @@ class SaveArguments {
     if (is_absent(a)) return;
     int n = 0;
     input.units = texts_of(a, "units", &n, false);
-    if (n != input.var_count) mexErrMsgIdAndTxt("qon:save:invalid", "%d names but %d units", input.var_count, n);
+    if (n != input.var_count)
+      invalid("%d %s but %d %s", input.var_count, plural(input.var_count, "name", "names"), n,
+              plural(n, "unit", "units"));
   }
 
   void take_range() {
@@ -192,8 +209,7 @@ class SaveArguments {
     if (is_absent(a)) return;
     if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfDimensions(a) != 2 || mxGetN(a) != 2 ||
         mxGetM(a) != (size_t)input.var_count)
-      mexErrMsgIdAndTxt("qon:save:invalid", "range must be a %dx2 double matrix: a lower and an upper end per name",
-                        input.var_count);
+      invalid("range must be a %dx2 double matrix: a lower and an upper end per name", input.var_count);
     input.ranges = mxGetPr(a);
   }
 
@@ -258,6 +274,7 @@ class SaveArguments {
     if (!is_absent(comments)) input.comments = texts_of(comments, "comments", &input.comment_count, true);
   }
 
+  const char *path_;
   const mxArray *struct_ = NULL;
   const mxArray *const *options_ = NULL;
   int option_count_ = 0;
@@ -283,7 +300,7 @@ void mexFunction(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
   if (!MexIsTextRow(prhs[0]) || mxGetNumberOfElements(prhs[0]) == 0 || holds_zero(prhs[0]))
     usage("the file name must be a text (a character row)");
   MexText path(prhs[0]);
-  SaveArguments arguments;
+  SaveArguments arguments(path.get());
   if (nrhs == 2 && mxIsStruct(prhs[1]))
     arguments.from_struct(prhs[1]);
   else

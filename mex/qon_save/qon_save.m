@@ -72,7 +72,9 @@
 %
 %   Errors (the message starts with 'qon_save: '), by identifier:
 %     qon:save:usage    a wrong form of call, type of value or option
-%     qon:save:invalid  what the file cannot hold (above)
+%     qon:save:invalid  what the file cannot hold (above), as
+%                       "cannot save 'FILE': REASON", for example
+%                       "cannot save 'f.dat': 2 names but 1 column of values"
 %     qon:save:memory   memory ran out for the record or the writing
 %     qon:save:write    the file cannot be written: the system's reason
 %

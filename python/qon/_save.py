@@ -48,6 +48,11 @@ def _flag(value, what):
     return _number(value, what) != 0
 
 
+def _counted(n, word):
+    """N and the word, in the singular for one: "1 name", "2 names"."""
+    return "%d %s%s" % (n, word, "" if n == 1 else "s")
+
+
 def _values(values, count):
     try:
         a = np.asarray(values)
@@ -63,7 +68,7 @@ def _values(values, count):
         raise ValueError("values must be a matrix of frames x variables (2 dimensions), not %d" % a.ndim)
     columns = a.shape[1] if a.size or count else 0
     if columns != count:
-        raise ValueError("%d names but %d columns of values" % (count, columns))
+        raise ValueError("%s but %s of values" % (_counted(count, "name"), _counted(columns, "column")))
     return np.asfortranarray(a)
 
 
@@ -135,7 +140,8 @@ def save(path, names, values=None, **options):
 
     The file at path is either the whole new one or, when anything fails,
     left as it was. Raises TypeError for an argument of the wrong kind,
-    ValueError for what a dataset file cannot hold (the text says what),
+    ValueError for what a dataset file cannot hold ("cannot save 'PATH':
+    2 names but 1 column of values": the text names the file and says what),
     MemoryError, and OSError when the file cannot be written.
     """
     path = os.fspath(path) if isinstance(path, os.PathLike) else path
@@ -156,22 +162,30 @@ def save(path, names, values=None, **options):
         if unknown:
             raise TypeError("save() got an unknown option '%s'" % unknown[0])
         parts = dict(options, names=names, values=values)
+    layout = parts.get("layout", "binary-columns")
+    if not isinstance(layout, str):
+        raise TypeError("layout must be a str, not %s" % type(layout).__name__)
+    # What the file cannot hold names the file, as the writer's reasons do.
+    try:
+        _check_and_write(path, parts, layout)
+    except ValueError as e:
+        why = _ONE_BASED.sub(_from_zero, str(e))
+        if not why.startswith("cannot save '"):
+            why = "cannot save '%s': %s" % (path, why)
+        raise ValueError(why) from None
+
+
+def _check_and_write(path, parts, layout):
     names = _texts(parts["names"], "names")
     count = len(names)
     units = parts.get("units")
     if units is not None:
         units = _texts(units, "units")
         if len(units) != count:
-            raise ValueError("%d names but %d units" % (count, len(units)))
+            raise ValueError("%s but %s" % (_counted(count, "name"), _counted(len(units), "unit")))
     params = parts.get("params") or []
     comments = parts.get("comments")
-    layout = parts.get("layout", "binary-columns")
-    if not isinstance(layout, str):
-        raise TypeError("layout must be a str, not %s" % type(layout).__name__)
-    try:
-        _write(path, parts, names, units, params, comments, layout, count)
-    except ValueError as e:
-        raise ValueError(_ONE_BASED.sub(_from_zero, str(e))) from None
+    _write(path, parts, names, units, params, comments, layout, count)
 
 
 def _write(path, parts, names, units, params, comments, layout, count):

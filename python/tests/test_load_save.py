@@ -256,7 +256,18 @@ GAIT = os.path.join(FIXTURES, "gait_rows.txt")
     (lambda f: qon.load(3), TypeError, "path must be a path (str or os.PathLike), not int"),
     (lambda f: qon.load("a\0b"), ValueError, "zero character"),
     (lambda f: qon.load(GAIT, dtype=np.int32), ValueError, "dtype must be numpy.float64 or numpy.float32"),
-    (lambda f: qon.save(out(f), ["a", "b"], np.zeros((3, 1))), ValueError, "2 names but 1 columns of values"),
+    (lambda f: qon.save(out(f), ["a", "b"], np.zeros((3, 1))), ValueError,
+     "cannot save '{out}': 2 names but 1 column of values"),
+    (lambda f: qon.save(out(f), ["a"], np.zeros((3, 2))), ValueError,
+     "cannot save '{out}': 1 name but 2 columns of values"),
+    (lambda f: qon.save(out(f), ["a", "b"], np.zeros((3, 2)), units=["m"]), ValueError,
+     "cannot save '{out}': 2 names but 1 unit"),
+    (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), range=[[0, 1], [0, 1]]), ValueError,
+     "cannot save '{out}': range must be a 1x2 matrix"),
+    (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), title="x\0"), ValueError,
+     "cannot save '{out}': title holds a zero character"),
+    (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1, 1))), ValueError,
+     "cannot save '{out}': values must be a matrix"),
     (lambda f: qon.save(out(f), ["a", "a"], np.zeros((3, 2))), ValueError, "names[0] and names[1] are both 'a'"),
     (lambda f: qon.save(out(f), ["a"], np.zeros((3, 1)), layout="csv"), ValueError, "layout must be 'ascii-columns'"),
     (lambda f: qon.save(out(f), ["a"], np.zeros((3, 1)), colour=1), TypeError, "unknown option 'colour'"),
@@ -265,7 +276,8 @@ GAIT = os.path.join(FIXTURES, "gait_rows.txt")
      "ascii-rows holds finite numbers only: 'a' is NaN at frame index 1"),
     (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), params=[("k", 1.0), ("two words", 2.0)]), ValueError,
      "params[1].name ('two words') holds white space"),
-    (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), units=["m", "s"]), ValueError, "1 names but 2 units"),
+    (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), units=["m", "s"]), ValueError,
+     "cannot save '{out}': 1 name but 2 units"),
     (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), dt="fast"), TypeError, "dt must be a real number"),
     (lambda f: qon.save(out(f), ["a"], np.zeros((1, 1)), dt=float("nan")), ValueError,
      "dt must be a number of seconds, 0 or more, not nan"),
@@ -284,6 +296,6 @@ GAIT = os.path.join(FIXTURES, "gait_rows.txt")
     (lambda f: qon.save("/dev/null", ["a"], np.zeros((1, 1))), OSError, "cannot write '/dev/null': not a regular file"),
 ])
 def test_bad_arguments(folder, call, error, text):
-    with pytest.raises(error, match=re.escape(text)):
+    with pytest.raises(error, match=re.escape(text.format(out=out(folder)))):
         call(folder)
     assert os.listdir(folder) == []

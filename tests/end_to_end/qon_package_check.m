@@ -25,6 +25,19 @@ function status = qon_package_check (tarball, prefix)
     assert (! isempty (strfind (text, [upper(name) "  "])), "help %s lacks its H1 line:\n%s", name, text);
   end
 
+  % The commands written as .m files: the file is the command.
+  m_commands = strsplit (getenv ("QON_M_COMMANDS"), ",");
+  assert (numel (m_commands) >= 1 && ! isempty (m_commands{1}), "QON_M_COMMANDS is empty");
+  for k = 1:numel (m_commands)
+    name = m_commands{k};
+    where = which (name);
+    assert (strncmp (where, prefix, numel (prefix)) && strcmp (where(end-1:end), ".m"), ...
+            "%s comes from %s", name, where);
+    text = evalc (["help " name]);
+    assert (! isempty (strfind (text, [upper(name) "  "])), "help %s lacks its H1 line:\n%s", name, text);
+  end
+  commands = [commands, m_commands];
+
   [dt, model, individual, names, values] = qon_read_dataset (fullfile (getenv ("QON_FIXTURES"), "gait_columns.txt"));
   assert ({model, individual, rows(names), size(values)}, {"walker", "s01", 5, [5 5]});
   assert (dt, double (single (0.02)));
@@ -33,6 +46,10 @@ function status = qon_package_check (tarball, prefix)
   qon_save (saved, {"x", "v"}, [1 2; 3 4], "dt", 0.01, "layout", "ascii-columns", "units", {"m", "m/s"});
   loaded = qon_load (saved);
   assert ({loaded.names, loaded.units, loaded.values}, {{"x"; "v"}, {"m"; "m/s"}, [1 2; 3 4]});
+  % Drawn by the packaged qon_plot: one axes per unit.
+  h = qon_plot (saved);
+  assert (numel (findobj (h, "type", "axes", "-not", "tag", "legend")), 2);
+  close (h);
 
   % help qon lists the toolbox.
   text = evalc ("help qon");

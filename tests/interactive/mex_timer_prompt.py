@@ -89,11 +89,17 @@ def table_rules_with_ticks(o):
     o.wait(0.3)
     check(o.value("mex_timer('KillTimer', eid)") == 1, "the empty-text timer stopped running")
 
-    # A text that fails does not stop its timer.
+    # A text that fails does not stop its timer; its first failure is
+    # reported at the prompt, once.
+    mark = len(o.transcript)
     o.run("e = 0; xid = mex_timer('SetTimer', 50, 'e = e + 1; error(''boom'');');")
     o.wait(0.6)
     o.run("mex_timer('KillTimer', xid);")
     check(o.value("e") >= 3, "a failing text ran only %d times" % o.value("e"))
+    said = o.transcript[mark:]
+    reported = said.count(b"warning: mex_timer: the text of timer ")
+    check(reported == 1 and b"are not reported): boom" in said,
+          "a failing text was reported %d times at the prompt" % reported)
 
 
 def clear_stops_every_timer(o):

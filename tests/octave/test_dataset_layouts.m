@@ -95,17 +95,17 @@
 %! delete (files{3:4});
 
 %!test
-%! ## The tool refuses what is no regular file, at once.
+%! ## The tool refuses what is no regular file, at once, and says why.
 %! folder = tempname ();
 %! mkdir (folder);
 %! fifo = fullfile (folder, "fifo");
 %! assert (system (sprintf ("mkfifo '%s'", fifo)), 0);
-%! for name = {fifo, folder}
+%! for name = {fifo, "not a regular file"; folder, "Is a directory"}'
 %!   t = tic ();
 %!   [status, text] = system (sprintf ('timeout 10 "%s" info "%s" 2>&1', tool, name{1}));
 %!   assert (toc (t) < 5);
 %!   assert (status, 1);
-%!   assert (strtrim (text), ["qon_dataset: cannot open " name{1}]);
+%!   assert (strtrim (text), ["qon_dataset: cannot open " name{1} ": " name{2}]);
 %! end
 %! delete (fifo);
 %! rmdir (folder);

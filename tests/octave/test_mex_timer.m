@@ -178,6 +178,69 @@
 %! assert (counts(4) == 1, "a text that stopped its own timer ran %d times", counts(4));
 
 %!test
+%! ## A failing text ticks on, and its first failure is reported by one
+%! ## warning that names the timer and the error's message, however the
+%! ## ticks come; a new text given by SetCallBack is reported again.
+%! stop_all ();
+%! global qon_ticks
+%! state = warning ();
+%! unwind_protect
+%!   warning ("on", "qon:timer:textFailed");
+%!   ways = {"mex_timer ('Wait', 0.3);", "pause (0.5);", ...
+%!           "s = tic (); while (toc (s) < 0.3) drawnow (); end"};
+%!   for k = 1:numel (ways)
+%!     qon_ticks = 0;
+%!     id = timer ("SetTimer", 20, "global qon_ticks; qon_ticks = qon_ticks + 1; error ('boom %d', 7);");
+%!     head = sprintf (["mex_timer: the text of timer %d failed (the timer goes on; " ...
+%!                      "later failures of this text are not reported): "], id);
+%!     lastwarn ("");
+%!     out = evalc (ways{k});
+%!     assert (numel (strfind (out, "warning: ")) == 1, "%s: %s", ways{k}, out);
+%!     assert (! isempty (strfind (out, ["warning: " head "boom 7\n"])), "%s: %s", ways{k}, out);
+%!     [text, ident] = lastwarn ();
+%!     assert ({text, ident}, {[head "boom 7"], "qon:timer:textFailed"});
+%!     assert (qon_ticks >= 2, "%s: %d ticks", ways{k}, qon_ticks);
+%!     ## A new text is reported at its own first failure, the same text
+%!     ## given again too; a text that works says nothing.
+%!     texts = {"global qon_ticks; qon_ticks += 1; qon_undefined_thing", "'qon_undefined_thing' undefined";
+%!              "global qon_ticks; qon_ticks += 1; qon_undefined_thing", "'qon_undefined_thing' undefined";
+%!              "global qon_ticks; qon_ticks += 1;", ""};
+%!     for t = 1:rows (texts)
+%!       qon_ticks = 0;
+%!       assert (timer ("SetCallBack", id, texts{t, 1}), id);
+%!       out = evalc (ways{k});
+%!       assert (qon_ticks >= 2, "%s: %d ticks", ways{k}, qon_ticks);
+%!       if (isempty (texts{t, 2}))
+%!         assert (isempty (strfind (out, "warning: ")), "%s: %s", ways{k}, out);
+%!       else
+%!         assert (numel (strfind (out, "warning: ")) == 1, "%s: %s", ways{k}, out);
+%!         assert (! isempty (strfind (out, ["warning: " head texts{t, 2}])), "%s: %s", ways{k}, out);
+%!       end
+%!     end
+%!     stop_all ();
+%!   end
+%!   ## The warning's state is the user's: off says nothing, error ends a
+%!   ## Wait with it, and the timer goes on all the same.
+%!   id = timer ("SetTimer", 20, "error ('boom');");
+%!   warning ("off", "qon:timer:textFailed");
+%!   out = evalc ("mex_timer ('Wait', 0.1);");
+%!   assert (isempty (strfind (out, "warning: ")), out);
+%!   assert (timer ("SetCallBack", id, "error ('bang');"), id);
+%!   warning ("error", "qon:timer:textFailed");
+%!   try
+%!     evalc ("mex_timer ('Wait', 1);");
+%!     error ("the Wait ended without an error");
+%!   catch e
+%!     assert (e.identifier, "qon:timer:textFailed");
+%!     assert (! isempty (strfind (e.message, "failed (the timer goes on")));
+%!   end
+%!   assert (timer ("KillTimer", id), 1);
+%! unwind_protect_cleanup
+%!   warning (state);
+%!   stop_all ();
+%! end_unwind_protect
+
+%!test
 %! ## What Wait takes: no time, or a time that is not positive, runs the
 %! ## ticks that are due and returns at once; a time that is no number, or
 %! ## more arguments, does nothing; Inf waits until Ctrl-C (tested at a

@@ -78,7 +78,7 @@
 %!   {{"a"}, [1; NaN], "layout", "ascii-rows"}, "qon:save:invalid", "'a' is NaN at frame 2";
 %!   {{"a"}, 1, "units", {"m s"}}, "qon:save:invalid", "hold white space";
 %!   {{"a"}, 1, "range", [0 1]}, "qon:save:invalid", "'a' has a range but no units";
-%!   {{"a"}, 1, "units", {"m", "s"}}, "qon:save:invalid", "1 names but 2 units";
+%!   {{"a"}, 1, "units", {"m", "s"}}, "qon:save:invalid", "1 name but 2 units";
 %!   {{"a"}, 1, "title", "two\nlines"}, "qon:save:invalid", "the title holds a line break";
 %!   {{"a"}, 1, "comments", {repmat("x", 1, 1000)}}, "qon:save:invalid", "comments{1} is longer than";
 %!   {{"a"}, 1, "params", struct("name", "a b", "value", 1)}, "qon:save:invalid", "params(1).name ('a b')";
@@ -96,8 +96,31 @@
 %!   catch e
 %!     assert (strcmp (e.identifier, cases{k, 2}), "case %d: %s (%s)", k, e.message, e.identifier);
 %!     assert (! isempty (strfind (e.message, cases{k, 3})), "case %d: %s", k, e.message);
+%!     if (strcmp (e.identifier, "qon:save:invalid"))
+%!       assert (strncmp (e.message, ["qon_save: cannot save '" f "': "], numel (f) + 23), ...
+%!               "case %d does not name the file: %s", k, e.message);
+%!     end
 %!   end
 %!   assert (fileread (f), before);
+%! end
+%! ## Counts are told in words that fit them; every such text names the
+%! ## file.
+%! counts = {{{"a", "b"}, [1; 2]}, "2 names but 1 column of values";
+%!           {{"a"}, [1 2]}, "1 name but 2 columns of values";
+%!           {{"a", "b"}, [1 2 3]}, "2 names but 3 columns of values";
+%!           {{"a", "b"}, [1 2], "units", {"m"}}, "2 names but 1 unit";
+%!           {{"a"}, 1, "units", {"m", "s"}}, "1 name but 2 units";
+%!           {{"a"}, 1, "units", {}}, "1 name but 0 units";
+%!           {{"a"}, 1, "range", [0 1; 0 1]}, "range must be a 1x2 double matrix: a lower and an upper end per name";
+%!           {{"a"}, 1, "title", ["x" char(0)]}, "title holds a zero character, which a file cannot"};
+%! for k = 1:rows (counts)
+%!   try
+%!     qon_save (f, counts{k, 1}{:});
+%!     error ("count %d: no error", k);
+%!   catch e
+%!     assert (e.identifier, "qon:save:invalid");
+%!     assert (e.message, ["qon_save: cannot save '" f "': " counts{k, 2}]);
+%!   end
 %! end
 %! ## A save that fails (the path is a folder) leaves no file behind.
 %! sub = fullfile (folder, "sub");

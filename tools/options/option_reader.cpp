@@ -63,6 +63,8 @@ static OptionValue argument_value(const char *text) {
   return v;
 }
 
+static bool begins_with_dashes(const char *arg) { return strncmp(arg, "--", 2) == 0; }
+
 // One option at argv[*i], with its value if it takes one; *i is left at
 // the last argument it used.
 static int read_option(const OptionTable &table, int argc, char **argv, int *i,
@@ -81,8 +83,15 @@ static int read_option(const OptionTable &table, int argc, char **argv, int *i,
     if (inline_value) return ReportUsageError(err, table.tool, name + " takes no value");
   } else if (inline_value) {
     v.text = arg.substr(equals + 1);
-  } else if (*i + 1 < argc) {
+  } else if (*i + 1 < argc && !begins_with_dashes(argv[*i + 1])) {
     v.text = argv[++*i];
+  } else if (*i + 1 < argc) {
+    // A value forgotten before the next option would take that option
+    // for the value (--record --no-stdin); one that begins with -- is
+    // written after "=".
+    return ReportUsageError(err, table.tool,
+                            name + " needs a value; '" + argv[*i + 1] + "' begins with -- (" +
+                                name + "=VALUE takes a value that does)");
   } else {
     return ReportUsageError(err, table.tool, name + " needs a value");
   }

@@ -43,10 +43,12 @@ struct OptionValue {
 enum { OPTIONS_OK = 0, OPTIONS_HELP = 1, OPTIONS_BAD = 2 };
 
 // Reads argv[first] to argv[argc - 1] in order into *values. A value
-// follows its option as the next argument or after "=" (--port=5050); an
-// argument that starts with "-" is an option, except "-" itself and
-// everything after "--". Returns OPTIONS_HELP at --help or -h, OPTIONS_BAD
-// (2, the tool's exit status) after a message on err, else OPTIONS_OK.
+// follows its option as the next argument or after "=" (--port=5050); a
+// next argument that begins with "--" is no value but a missing one (a
+// value that begins so is given after "="). An argument that starts with
+// "-" is an option, except "-" itself and everything after "--". Returns
+// OPTIONS_HELP at --help or -h, OPTIONS_BAD (2, the tool's exit status)
+// after a message on err, else OPTIONS_OK.
 int ReadOptions(const OptionTable &table, int argc, char **argv, int first,
                 std::vector<OptionValue> *values, FILE *err);
 

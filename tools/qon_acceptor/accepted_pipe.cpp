@@ -316,7 +316,7 @@ void AcceptedPipe::Record() {
   else if (id_ > 1)
     path += "." + std::to_string(id_);
   std::string why;
-  if (recording_->Write(path, model_, individual_, names_, &why) == 0)
+  if (recording_->Write(path, model_, individual_, names_, options_.record_dt, &why) == 0)
     trace_.Line("pipe %d: recorded %ld frames of %zu variables to %s", id_, packets_,
                 names_.size(), path.c_str());
   else

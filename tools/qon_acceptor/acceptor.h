@@ -22,6 +22,7 @@ struct AcceptorOptions {
   std::string port_file;
   std::string trace_file;
   std::string record_template;
+  double record_dt = 0.008;    // the recordings' sample interval, in seconds
   std::vector<Trigger> triggers;
   int exit_after_pipes = 0;  // 0: serve until told to quit
   double timeout_seconds = 0;  // 0: no limit
@@ -65,7 +66,7 @@ class Recording {
   // Writes the recording as a dataset file that replaces one at `path`
   // whole, or leaves it as it was; 0 on success, else -1 with the reason.
   int Write(const std::string &path, const std::string &model, const std::string &individual,
-            const std::vector<std::string> &names, std::string *why);
+            const std::vector<std::string> &names, double dt, std::string *why);
 
  private:
   Recording(const Recording &) = delete;

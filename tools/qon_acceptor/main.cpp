@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <math.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,6 +32,7 @@ static const char usage[] =
     "  --record TEMPLATE   record each pipe's data packets into a dataset file;\n"
     "                      %d in TEMPLATE becomes the pipe number (pipes count from 1;\n"
     "                      without %d, pipes after the first add .N)\n"
+    "  --dt SECONDS        the sample interval the recordings give (default 0.008)\n"
     "  --request-after N:TEXT  send the remote function request TEXT (\"name argument\")\n"
     "                      after the Nth data packet of each pipe (repeatable)\n"
     "  --event-after N:TEXT    send the event TEXT (\"key value\") likewise\n"
@@ -50,6 +52,8 @@ static const char usage[] =
     "  --record-limit MB   end a pipe whose recording would hold more than MB\n"
     "                      megabytes of samples (1024)\n"
     "  --help              print this and end\n"
+    "A value follows its option, or is given as --option=VALUE; a value that\n"
+    "begins with -- must be given so.\n"
     "Commands on standard input, one a line, to every open pipe or, with a\n"
     "leading @N, to pipe N: \"request TEXT\", \"event TEXT\", \"close\"; \"quit\" ends.\n"
     "On ending, every open pipe is sent the close message.\n";
@@ -74,6 +78,7 @@ enum {
   OPT_MAX_PIPES,
   OPT_CLIENT_TIMEOUT,
   OPT_RECORD_LIMIT,
+  OPT_DT,
 };
 
 static const OptionSpec option_specs[] = {
@@ -94,6 +99,7 @@ static const OptionSpec option_specs[] = {
     {"--max-pipes", OPT_MAX_PIPES, OPTION_INTEGER, 1, 100000, NULL},
     {"--client-timeout", OPT_CLIENT_TIMEOUT, OPTION_SECONDS, 0, 0, NULL},
     {"--record-limit", OPT_RECORD_LIMIT, OPTION_INTEGER, 1, 1 << 30, NULL},
+    {"--dt", OPT_DT, OPTION_SECONDS, 0, 0, NULL},
 };
 
 static const OptionTable option_table = {"qon_acceptor", option_specs,
@@ -107,6 +113,15 @@ static int read_trigger(const OptionValue &v, int type, AcceptorOptions *o) {
     return ReportBadValue(stderr, option_table.tool, v.name.c_str(), v.text.c_str(),
                           "N:TEXT, a count of data packets from 1, a colon and the text");
   o->triggers.push_back({(long)n, type, v.text.substr(colon + 1)});
+  return OPTIONS_OK;
+}
+
+// A recording holds its dt as a 32-bit float.
+static int read_dt(const OptionValue &v, AcceptorOptions *o) {
+  if (!isfinite((float)v.seconds))
+    return ReportBadValue(stderr, option_table.tool, v.name.c_str(), v.text.c_str(),
+                          "a number of seconds that fits a 32-bit float");
+  o->record_dt = v.seconds;
   return OPTIONS_OK;
 }
 
@@ -128,6 +143,7 @@ static int take_option(const OptionValue &v, AcceptorOptions *o) {
     case OPT_MAX_PIPES: o->max_pipes = (int)v.integer; break;
     case OPT_CLIENT_TIMEOUT: o->client_timeout = v.seconds; break;
     case OPT_RECORD_LIMIT: o->record_limit = v.integer << 20; break;
+    case OPT_DT: return read_dt(v, o);
     default:
       return ReportUsageError(stderr, option_table.tool, "unexpected argument '" + v.text + "'");
   }

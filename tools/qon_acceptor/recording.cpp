@@ -97,7 +97,7 @@ int Recording::ReadRows(void *user, size_t first, size_t count, float *out) {
 }
 
 int Recording::Write(const std::string &path, const std::string &model, const std::string &individual,
-                     const std::vector<std::string> &names, std::string *why) {
+                     const std::vector<std::string> &names, double dt, std::string *why) {
   if (!file_) {
     *why = "no temporary file for its frames";
     return -1;
@@ -114,6 +114,8 @@ int Recording::Write(const std::string &path, const std::string &model, const st
   file->model = strdup(model.c_str());
   file->individual = strdup(individual.c_str());
   file->source = strdup("qon_acceptor");
+  // The pipe does not tell its sender's rate: the one given is written.
+  file->dt = (float)dt;
   file->frames_read = file->frames_declared = (int)frames_;
   std::set<std::string> taken;
   for (size_t i = 0; i < names.size(); i++)

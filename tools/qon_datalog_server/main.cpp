@@ -43,7 +43,9 @@ static const char usage_text[] =
     "                      replies unread, for S seconds (10; 0: never)\n"
     "  --log PATH          in the background, write messages to PATH\n"
     "  --verbose           report every request on the standard error stream\n"
-    "  --help              print this and end\n";
+    "  --help              print this and end\n"
+    "A value follows its option, or is given as --option=VALUE; a value that\n"
+    "begins with -- must be given so.\n";
 
 struct Options {
   int port = 5050;

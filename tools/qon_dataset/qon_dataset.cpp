@@ -2,8 +2,10 @@
 //
 //   qon_dataset info FILE
 //   qon_dataset convert IN OUT --layout ascii-columns|ascii-rows|binary-columns|binary-rows [--scramble]
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -55,10 +57,20 @@ static int read_command_line(const OptionSpec *specs, int count, int argc, char 
   return OPTIONS_OK;
 }
 
+// Why the reader could not open path: the system's reason, or, for what
+// it refuses without opening, what the path is, as qon_load says it.
+static const char *open_failure(const char *path, int error) {
+  if (error) return strerror(error);
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return strerror(EISDIR);
+  return "not a regular file";
+}
+
 static DataFile *read_file(const char *path) {
+  errno = 0;
   FILE *in = DataFileOpen(path);
   if (!in) {
-    fprintf(stderr, "qon_dataset: cannot open %s\n", path);
+    fprintf(stderr, "qon_dataset: cannot open %s: %s\n", path, open_failure(path, errno));
     return NULL;
   }
   DataFile *file = NULL;

@@ -10,12 +10,15 @@ enum { TICK_TEXT_ON_STACK = 256 };
 
 static void table_tick(void *user, uint32_t id) { on_timer((TimerTable *)user, id); }
 
-void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval, void *user) {
+void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval,
+                    TimerReportFn report, void *user) {
   memset(table->entries, 0, sizeof table->entries);
   table->service = service;
   table->eval = eval;
+  table->report = report;
   table->eval_user = user;
   table->allocate = malloc;
+  table->last_serial = 0;
   if (service) {
     service->tick = table_tick;
     service->tick_user = table;
@@ -45,6 +48,17 @@ static void free_entry(TimerEntry *entry) {
   entry->timer_id = 0;
   free(entry->command);
   entry->command = NULL;
+  entry->serial = 0;
+  entry->failure_reported = 0;
+}
+
+// The entry's text from now on: a new one, whose first failure is
+// reported even when the text it replaces had failed.
+static void store_text(TimerTable *table, TimerEntry *entry, char *command) {
+  free(entry->command);
+  entry->command = command;
+  entry->serial = ++table->last_serial;
+  entry->failure_reported = 0;
 }
 
 int32_t TimerSet(TimerTable *table, int32_t period, const char *text) {
@@ -61,7 +75,7 @@ int32_t TimerSet(TimerTable *table, int32_t period, const char *text) {
     return 0;
   }
   table->entries[i].timer_id = id;
-  table->entries[i].command = command;
+  store_text(table, &table->entries[i], command);
   return (int32_t)id;
 }
 
@@ -75,8 +89,7 @@ int32_t TimerSetCallBack(TimerTable *table, uint32_t id, const char *text) {
   if (i < 0) return 0;
   char *command;
   if (!copy_text(table, text, &command)) return 0;
-  free(table->entries[i].command);
-  table->entries[i].command = command;
+  store_text(table, &table->entries[i], command);
   return (int32_t)id;
 }
 
@@ -111,17 +124,38 @@ struct TickText {
   }
 };
 
+// A failure of the text numbered `serial`, which was `reported` already
+// when it began. The text may have stopped its own timer or replaced its
+// own text while it ran: no entry then remembers the report, and none is
+// needed, since that text runs no more.
+static void report_failure(TimerTable *table, uint32_t id, uint32_t serial, int reported,
+                           const char *message) {
+  int i = find_running(table, id);
+  TimerEntry *entry = i >= 0 && table->entries[i].serial == serial ? &table->entries[i] : NULL;
+  if (entry) reported = entry->failure_reported;
+  if (reported || !table->report) return;
+  // Marked before the report: a host may turn the report into an error
+  // that unwinds from it.
+  if (entry) entry->failure_reported = 1;
+  table->report(table->eval_user, id, message);
+}
+
 void on_timer(TimerTable *table, uint32_t id) {
   int i = find_running(table, id);
   if (i < 0 || !table->entries[i].command || !table->eval) return;
   // The text runs from a copy: it may stop its own timer or replace its own
   // text, and the table is done with the entry before it runs. A tick that
   // finds no memory for its copy is skipped; the timer goes on.
-  const char *command = table->entries[i].command;
-  size_t n = strlen(command) + 1;
+  const TimerEntry *entry = &table->entries[i];
+  size_t n = strlen(entry->command) + 1;
   TickText copy;
   copy.text = n <= sizeof copy.local ? copy.local : (char *)table->allocate(n);
   if (!copy.text) return;
-  memcpy(copy.text, command, n);
-  table->eval(table->eval_user, copy.text);
+  memcpy(copy.text, entry->command, n);
+  uint32_t serial = entry->serial;
+  int reported = entry->failure_reported;
+  char message[TIMER_MESSAGE_SIZE] = "";
+  if (table->eval(table->eval_user, copy.text, message, sizeof message) == 0) return;
+  message[sizeof message - 1] = '\0';
+  report_failure(table, id, serial, reported, message);
 }

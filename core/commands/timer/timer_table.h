@@ -11,13 +11,23 @@
 enum { TIMER_COUNT = 16 };
 enum { TIMER_SET_TIMER = 1, TIMER_SET_CALLBACK = 2, TIMER_KILL_TIMER = 3, TIMER_WAIT = 4 };
 
+// The most of an error's message that a tick keeps for its report.
+enum { TIMER_MESSAGE_SIZE = 1024 };
+
 typedef struct TimerEntry {
   uint32_t timer_id;  // 0 marks a free entry
   char *command;      // the text each tick evaluates, owned; NULL for none
+  uint32_t serial;    // which text this is: every stored text has its own
+  int failure_reported;  // the text's first failure has been reported
 } TimerEntry;
 
-// Evaluates a command text in the host; its outcome is not reported.
-typedef void (*TimerEvalFn)(void *user, const char *text);
+// Evaluates a command text in the host: 0 when it ran; else nonzero, with
+// the error's message in `message` (`size` bytes, zero-terminated, cut to
+// fit).
+typedef int (*TimerEvalFn)(void *user, const char *text, char *message, size_t size);
+// Reports, on the thread the tick runs on, that the text of timer `id`
+// failed with `message`: once per text, at its first failure.
+typedef void (*TimerReportFn)(void *user, uint32_t id, const char *message);
 // Where the texts are kept: malloc, unless a test makes it fail.
 typedef void *(*TimerAllocFn)(size_t size);
 
@@ -25,8 +35,10 @@ typedef struct TimerTable {
   TimerEntry entries[TIMER_COUNT];
   TimerService *service;
   TimerEvalFn eval;
-  void *eval_user;
+  TimerReportFn report;  // NULL: failures are not reported
+  void *eval_user;       // for eval and report
   TimerAllocFn allocate;
+  uint32_t last_serial;
 } TimerTable;
 
 // One call of the command, as plain values.
@@ -39,7 +51,8 @@ typedef struct TimerRequest {
 
 // Empties the table and takes the service's ticks. The table holds no text
 // yet, so a table that was never used needs no cleanup.
-void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval, void *user);
+void TimerTableInit(TimerTable *table, TimerService *service, TimerEvalFn eval,
+                    TimerReportFn report, void *user);
 
 // Carries out one call; its result (a timer id, 1, or 0).
 int32_t TimerTableRun(TimerTable *table, const TimerRequest *request);
@@ -54,7 +67,9 @@ int32_t TimerKill(TimerTable *table, uint32_t id);
 // else 0.
 int32_t TimerKillAll(TimerTable *table);
 
-// A tick of the timer with that id.
+// A tick of the timer with that id. The first failure of each text
+// (the one SetTimer gave, then each that SetCallBack gives) is reported
+// once the evaluation has ended; the timer goes on either way.
 void on_timer(TimerTable *table, uint32_t id);
 
 // Index of the first entry whose id equals value, or -1.

@@ -120,6 +120,7 @@ TEST_F(Acceptor, DecodesEverythingASenderSendsAndRecordsThePackets) {
   ASSERT_NE(file, nullptr);
   EXPECT_STREQ(file->model, "M1");
   EXPECT_STREQ(file->individual, "I7");
+  EXPECT_EQ(file->dt, 0.008f) << "the dt of a recording without --dt";
   ASSERT_EQ(file->var_count, 2);
   ASSERT_EQ(file->frames_read, 3);
   EXPECT_STREQ(file->vars[0]->name, "a");
@@ -160,6 +161,36 @@ TEST_F(Acceptor, RecordsAVariableDeclaredAfterTheFirstPackets) {
   std::vector<float> got_late(file->vars[1]->samples, file->vars[1]->samples + 2);
   EXPECT_EQ(got_a, (std::vector<float>{1.0f, 2.0f}));
   EXPECT_EQ(got_late, (std::vector<float>{7.0f, 7.0f}));
+  DataFileDestroy(file);
+}
+
+// The pipe does not tell its sender's rate; --dt gives the recordings'.
+class AcceptorWithDt : public Acceptor {
+ protected:
+  AcceptorWithDt() { extra = {"--dt", "0.01"}; }
+};
+
+TEST_F(AcceptorWithDt, WritesTheGivenDt) {
+  std::string host = "127.0.0.1," + std::to_string(port - 2050);
+  Pipe *pipe = PipeConnect(0, host.c_str(), nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(pipe, nullptr);
+  pipe->flags |= PIPE_DOUBLE;
+  double a = 1;
+  const char *names[] = {"a", nullptr};
+  void *values[] = {&a, nullptr};
+  ASSERT_EQ(PipeSendHeader(pipe, "M", "I", names, values, nullptr, nullptr), 0);
+  ASSERT_EQ(PipeSendData(pipe, values), 1);
+  PipeClose(pipe);
+  std::string trace = Finish();
+  EXPECT_NE(trace.find("pipe 1: recorded 1 frames of 1 variables"), std::string::npos) << trace;
+  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  DataFile *file = NULL;
+  DataFileRead(in, NULL, &file, NULL);
+  fclose(in);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->dt, 0.01f);
+  EXPECT_EQ(file->frames_read, 1);
   DataFileDestroy(file);
 }
 

@@ -115,9 +115,12 @@ TEST(ToolOptions, ValuesAreReadInOrderWithWhatTheyReadAs) {
       {{"--name", "a=b"}, {"3 a=b"}},
       {{"--name=a=b"}, {"3 a=b"}},
       {{"--name", ""}, {"3 "}},
-      // A value is taken whole, whatever it looks like.
-      {{"--name", "--port"}, {"3 --port"}},
+      // A value is taken whole, whatever it looks like; one that begins
+      // with -- only after "=".
       {{"--name", "-h"}, {"3 -h"}},
+      {{"--name", "-"}, {"3 -"}},
+      {{"--name=--port"}, {"3 --port"}},
+      {{"--name=--"}, {"3 --"}},
       // Arguments that are no options, in their place among the options.
       {{"in", "--port", "1", "out"}, {"0 in", "1 1", "0 out"}},
       {{"-", "--", "--port", "-h"}, {"0 -", "0 --port", "0 -h"}},
@@ -145,6 +148,15 @@ TEST(ToolOptions, FaultsNameTheOptionAndTheValue) {
       {{"--layout", "four"}, "tool: --layout: 'four' is not one of one, two, three\n"},
       {{"--port"}, "tool: --port needs a value\n"},
       {{"--flag", "--name"}, "tool: --name needs a value\n"},
+      // The next option is no value, nor is anything that begins like one.
+      {{"--name", "--flag"},
+       "tool: --name needs a value; '--flag' begins with -- (--name=VALUE takes a value that does)\n"},
+      {{"--name", "--port", "80"},
+       "tool: --name needs a value; '--port' begins with -- (--name=VALUE takes a value that does)\n"},
+      {{"--port", "--"},
+       "tool: --port needs a value; '--' begins with -- (--port=VALUE takes a value that does)\n"},
+      {{"--name", "--help"},
+       "tool: --name needs a value; '--help' begins with -- (--name=VALUE takes a value that does)\n"},
       {{"--flag=yes"}, "tool: --flag takes no value\n"},
       {{"--prot", "80"}, "tool: unknown option '--prot'\n"},
       {{"--prot=80"}, "tool: unknown option '--prot'\n"},

@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -46,17 +47,25 @@ class TimerTableTest : public ::testing::Test {
     fake.service.start = fake_start;
     fake.service.stop = fake_stop;
     fake.service.detach = fake_detach;
-    TimerTableInit(&table, &fake.service, record_eval, this);
+    TimerTableInit(&table, &fake.service, record_eval, record_report, this);
   }
 
   // Every text the table still holds is let go here; the leak checker of
   // the sanitizer build sees any that is lost on the way.
   void TearDown() override { TimerKillAll(&table); }
 
-  static void record_eval(void *user, const char *text) {
+  // A text that holds "fail" fails with the message "boom <text>".
+  static int record_eval(void *user, const char *text, char *message, size_t size) {
     TimerTableTest *self = static_cast<TimerTableTest *>(user);
     self->evaluated.push_back(text);
     if (self->during_eval) self->during_eval(text);
+    if (!strstr(text, "fail")) return 0;
+    snprintf(message, size, "boom %s", text);
+    return 1;
+  }
+
+  static void record_report(void *user, uint32_t id, const char *message) {
+    static_cast<TimerTableTest *>(user)->reports.push_back(std::to_string(id) + " " + message);
   }
 
   // A tick as the service delivers it.
@@ -78,6 +87,7 @@ class TimerTableTest : public ::testing::Test {
   FakeService fake;
   TimerTable table;
   std::vector<std::string> evaluated;
+  std::vector<std::string> reports;
   std::function<void(const char *)> during_eval;
 };
 
@@ -289,6 +299,78 @@ TEST_F(TimerTableTest, ATextMayStopItsOwnTimerOrReplaceItsOwnText) {
   tick(other);
   during_eval = nullptr;
   EXPECT_EQ(TimerKillAll(&table), 1);
+}
+
+TEST_F(TimerTableTest, TheFirstFailureOfEachTextIsReportedOnce) {
+  uint32_t a = (uint32_t)TimerSet(&table, 100, "fail");
+  uint32_t b = (uint32_t)TimerSet(&table, 100, "fine");
+  uint32_t c = (uint32_t)TimerSet(&table, 100, "fail too");
+  for (int k = 0; k < 3; k++) {
+    tick(a);
+    tick(b);
+    tick(c);
+  }
+  EXPECT_EQ(evaluated.size(), 9u) << "a failing text keeps ticking";
+  const std::string first_a = std::to_string(a) + " boom fail";
+  const std::string first_c = std::to_string(c) + " boom fail too";
+  EXPECT_EQ(reports, (std::vector<std::string>{first_a, first_c}));
+
+  // A new text is reported again at its first failure; the same text given
+  // again is a new text too. A text that works leaves nothing to report.
+  const struct {
+    const char *text;
+    bool reported;
+  } texts[] = {{"fail again", true}, {"fine", false}, {"fail", true}, {"fail", true}};
+  for (const auto &t : texts) {
+    reports.clear();
+    ASSERT_EQ(TimerSetCallBack(&table, a, t.text), (int32_t)a);
+    tick(a);
+    tick(a);
+    std::vector<std::string> expected;
+    if (t.reported) expected.push_back(std::to_string(a) + " boom " + t.text);
+    EXPECT_EQ(reports, expected) << t.text;
+  }
+  // A refused SetCallBack keeps the text, and what was reported of it.
+  reports.clear();
+  table.allocate = no_memory;
+  EXPECT_EQ(TimerSetCallBack(&table, a, std::string(1000, 'x').c_str()), 0);
+  table.allocate = malloc;
+  tick(a);
+  EXPECT_TRUE(reports.empty());
+  // A new timer in a freed entry starts unreported.
+  TimerKill(&table, a);
+  uint32_t d = (uint32_t)TimerSet(&table, 100, "fail");
+  tick(d);
+  EXPECT_EQ(reports, (std::vector<std::string>{std::to_string(d) + " boom fail"}));
+}
+
+TEST_F(TimerTableTest, ATextThatStopsOrReplacesItselfAndFailsIsReportedOnce) {
+  // Stopped by its own text: reported, and nothing is left to remember it.
+  uint32_t own = (uint32_t)TimerSet(&table, 100, "stop, then fail");
+  during_eval = [&](const char *) { TimerKill(&table, own); };
+  tick(own);
+  EXPECT_EQ(reports, (std::vector<std::string>{std::to_string(own) + " boom stop, then fail"}));
+
+  // Replaced by its own text: the old text's failure is reported; the new
+  // text is reported at its own first failure.
+  reports.clear();
+  uint32_t id = (uint32_t)TimerSet(&table, 100, "replace, then fail");
+  during_eval = [&](const char *text) {
+    if (strstr(text, "replace")) TimerSetCallBack(&table, id, "fail later");
+  };
+  tick(id);
+  tick(id);
+  tick(id);
+  during_eval = nullptr;
+  EXPECT_EQ(reports, (std::vector<std::string>{std::to_string(id) + " boom replace, then fail",
+                                               std::to_string(id) + " boom fail later"}));
+
+  // Without a report function failures go unsaid.
+  reports.clear();
+  table.report = NULL;
+  TimerSetCallBack(&table, id, "fail once more");
+  tick(id);
+  EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(TimerTableTest, APeriodReachesThePlatformAsItsUnsignedValue) {
