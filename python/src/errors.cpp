@@ -31,6 +31,8 @@ void AddErrorTypes(py::module_ &m) {
 
 [[noreturn]] static void raise(PyObject *type, const std::string &text) {
   std::string reasons = TakeLibraryMessageText();
+  // What the call printed tells how far it got: the logger has it still.
+  FlushLibraryMessages();
   std::string full = reasons.empty() ? text : text + " " + reasons;
   PyErr_SetString(type, full.c_str());
   throw py::error_already_set();
