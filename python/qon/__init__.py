@@ -15,7 +15,7 @@ with KeyboardInterrupt when Ctrl-C is pressed. The libraries' messages go
 to the logger "qon" of the logging module.
 """
 
-from ._qon import DataLogError, HeaderError, PipeError
+from ._qon import DataLogError, DataLogTimeoutError, HeaderError, PipeError
 from ._recording import Param, Recording
 from ._load import RepairWarning, load
 from ._save import save
@@ -31,6 +31,7 @@ del _public
 __all__ = [
     "DataLogClient",
     "DataLogError",
+    "DataLogTimeoutError",
     "DataLogVariable",
     "HeaderError",
     "Param",
