@@ -72,6 +72,20 @@ def version():
     return "1.0.0"
 
 
+def entry_points():
+    """The entry points of entry_points.txt, which the build tree's metadata
+    holds too."""
+    points, group = {}, None
+    with open(os.path.join(HERE, "entry_points.txt")) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                group = line[1:-1]
+            elif line and group:
+                points.setdefault(group, []).append(line)
+    return points
+
+
 ParallelCompile("QON_BUILD_JOBS", default=4).install()
 
 core = Pybind11Extension(
@@ -96,7 +110,9 @@ setup(
     ext_modules=[core],
     python_requires=">=3.8",
     install_requires=["numpy"],
-    # Recording.to_pandas() only.
-    extras_require={"pandas": ["pandas"]},
+    # Each for the parts that hand recordings to it; qon works without.
+    extras_require={"pandas": ["pandas"], "xarray": ["xarray"], "dask": ["xarray", "dask", "distributed"],
+                    "plot": ["matplotlib"]},
+    entry_points=entry_points(),
     zip_safe=False,
 )
