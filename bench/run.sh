@@ -9,6 +9,8 @@
 #   FRAMES, VARS, REPEATS                              writing (qon_save, qon.save, convert)
 #   LOAD_FRAMES=100000 LOAD_FILES=20                   qon_load (and VARS)
 #   FRAMES, VARS, REPEATS                              qon.load in Python
+#   FRAMES, VARS, REPEATS, XR_FILES=200 XR_FILE_FRAMES=1000 XR_FILE_VARS=10
+#   XR_WORKERS=4                                       xarray backend, Dask
 #   PIPE_FRAMES=100000 PIPE_VARS=10 PEER_FRAMES=10000  qon_sendpipe
 #   GETS=10000 GET_VARS=100 PEER_GETS=300 GET_ROUNDS=9 datalog_client
 #   TIMER_SECONDS=5                                    mex_timer (each side)
@@ -65,6 +67,11 @@ bench_octave "load_bench('$build/bench/qon_bench_files', '$work', ${LOAD_FRAMES:
 echo
 echo "== qon.load (Python) against pandas.read_csv (C engine) and numpy.loadtxt"
 "$python" "$root/bench/python_load_bench.py" "$build" "$work" "$frames" "$vars" "$repeats" | keep || status=1
+
+echo
+echo "== the xarray backend (Python) against qon.load; many files on a local Dask cluster"
+PYTHONPATH=$build/python "$python" "$root/bench/python_xarray_bench.py" "$build" "$work" "$frames" "$vars" "$repeats" \
+  "${XR_FILES:-200}" "${XR_FILE_FRAMES:-1000}" "${XR_FILE_VARS:-10}" "${XR_WORKERS:-4}" 2>/dev/null | keep || status=1
 
 echo
 echo "== qon_sendpipe against a C++ send and an empty MEX call, sockets and instrument-control"

@@ -3,9 +3,9 @@
 # some are missing. Quiet and quick when everything is already there.
 #   cmake/bootstrap.sh [--bench | --fuzz]
 # --bench also installs the peers that the benchmarks compare against: the
-# Octave packages for TCP from Octave code, R with data.table, Python's
-# pandas and numpy, and fast_float for the reader's floor; make test never
-# asks for them.
+# Octave packages for TCP from Octave code, R with data.table, and
+# fast_float for the reader's floor (pandas, which make test needs too, is
+# always there); make test never asks for them.
 # --fuzz also installs clang and its sanitizer and libFuzzer runtimes, for
 # make fuzz only.
 set -euo pipefail
@@ -20,9 +20,13 @@ packages+=(time)
 # The Python module: pybind11 and NumPy of Debian's own python3, which
 # builds it, and pytest, which tests it.
 packages+=(python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-venv python3-setuptools python3-pip)
+# What the package plugs into, optional for its users and tested here: pandas
+# and xarray in and out, Dask's cluster behind open_mfdataset, matplotlib for
+# plots, and python3-build for the source tarball.
+packages+=(python3-pandas python3-xarray python3-dask python3-distributed python3-matplotlib python3-build)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(octave-sockets octave-instrument-control)
-  packages+=(r-base-core r-cran-data.table python3-pandas libfast-float-dev)
+  packages+=(r-base-core r-cran-data.table libfast-float-dev)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

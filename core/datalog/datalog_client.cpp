@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "library_print.h"
 #include "little_endian.h"
 #include "logger.h"
 #include "system_error.h"
@@ -14,8 +15,7 @@ static const HostAddress NO_ADDRESS = {0, 0};
 
 DataLogClient::DataLogClient(const HostAddress &address) : socket(NULL), address(address), sets(DATALOG_SET_COUNT) {
   address.printAddress();
-  printf("\n");
-  fflush(stdout);
+  LibraryPrint(LIBRARY_STDOUT, "\n");
 }
 
 DataLogClient::~DataLogClient() {
@@ -134,7 +134,7 @@ int DataLogClient::requestVariables() {
     r = -1;
   }
   if (r <= 0) {
-    printf("Failed request vars.\n");
+    LibraryPrint(LIBRARY_STDOUT, "Failed request vars.\n");
     return r;
   }
   if (!takeNames(message)) r = -1;
@@ -188,7 +188,7 @@ int DataLogClient::sendSelection(int set) {
   if (sendRequest(message, selected.elements()) <= 0) return -1;
   rebuildBuffers(set, count);
   if (!sets[set].buffers) return -1;
-  printf("\tadded %d streams! ", sets[set].buffers->bufferCount());
+  LibraryPrint(LIBRARY_STDOUT, "\tadded %d streams! ", sets[set].buffers->bufferCount());
   return count;
 }
 

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "library_print.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -19,8 +21,7 @@ void HostAddress::printAddress() const {
   const unsigned char *b = (const unsigned char *)&ip;
   char text[32];
   snprintf(text, sizeof text, "%i.%i.%i.%i", b[0], b[1], b[2], b[3]);
-  printf("addr:%s port:%i", text, (int)port);
-  fflush(stdout);
+  LibraryPrint(LIBRARY_STDOUT, "addr:%s port:%i", text, (int)port);
 }
 
 static bool lookupName(const char *name, uint32_t *ip) {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "datalog_client.h"
+#include "library_print.h"
 #include "system_error.h"
 
 // A frame that carried nothing, or broke off, leaves a result of 4 or less
@@ -117,7 +118,7 @@ static int receiveVariables(FramedTCPSocket &socket, DataLogMessage &message, lo
 
 static int receivePayload(FramedTCPSocket &socket, DataLogMessage &message, int headerResult) {
   if (message.count == 0) {
-    printf("Len 0!\n");
+    LibraryPrint(LIBRARY_STDOUT, "Len 0!\n");
     return headerResult;
   }
   if (message.count > LARGEST_PAYLOAD) return failWith(EOVERFLOW);

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "library_print.h"
 #include "ring_buffer_base.h"
 
 template <typename T>
@@ -42,7 +43,7 @@ class qonRingBuffer : public qonRingBufferBase {
 
   int print(int index) override {
     if (index < 0 || index >= capacity_) return 0;
-    printf("|%15s:%4.3f|", getName(), (double)begin[index]);
+    LibraryPrint(LIBRARY_STDOUT, "|%15s:%4.3f|", getName(), (double)begin[index]);
     return 0;
   }
 

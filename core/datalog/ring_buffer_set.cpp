@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "library_print.h"
 #include "ring_buffer.h"
 
 RingBufferSet::RingBufferSet(int depth, int slots) : buffers(slots), held(0), depth(depth), recordBytes(0) {
@@ -16,7 +17,7 @@ RingBufferSet::~RingBufferSet() {
 
 void RingBufferSet::addBuffer(const char *name, int typeCode) {
   if (held >= buffers.size()) {
-    fprintf(stderr, "RingBufferSet::addBuffer(): no room for %s.\n", name ? name : "");
+    LibraryPrint(LIBRARY_STDERR, "RingBufferSet::addBuffer(): no room for %s.\n", name ? name : "");
     return;
   }
   qonRingBufferBase *b = NULL;
@@ -31,7 +32,7 @@ void RingBufferSet::addBuffer(const char *name, int typeCode) {
       b = new (std::nothrow) qonRingBuffer<double>(depth, (const double *)(void *)defaultSample);
       break;
     default:
-      printf("Unknown type.\n");
+      LibraryPrint(LIBRARY_STDOUT, "Unknown type.\n");
       return;
   }
   if (!b) return;

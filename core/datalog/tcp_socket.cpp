@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "host_interrupt.h"
+#include "library_print.h"
 #include "peer_wait.h"
 #include "system_error.h"
 #include "tcp_socket_state.h"
@@ -237,7 +238,7 @@ int TCPSocket::receive(char *buffer, int length, HostAddress * /*from*/) {
       if (got == length || keepGoing(&patience)) continue;
       n = -1;
     } else if (n == 0) {
-      printf(" connection closed by client\n");
+      LibraryPrint(LIBRARY_STDOUT, " connection closed by client\n");
       closeConnection(state);
       // What the caller reports: the connection is gone, not the last
       // slice's time-out.

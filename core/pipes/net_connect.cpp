@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "library_print.h"
 #include "logger.h"
 #include "net_socket.h"
 #include "network.h"
@@ -47,11 +48,11 @@ static void set_options(int s) {
 
   int size = NET_SOCKET_BUFFER;
   if (setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof size) != 0)
-    fprintf(stderr, "Warning: network socket send buffer increase failed.\n\t%s:%d (%s)\n",
-            __FILE__, __LINE__, strerror(errno));
+    LibraryPrint(LIBRARY_STDERR, "Warning: network socket send buffer increase failed.\n\t%s:%d (%s)\n",
+                 __FILE__, __LINE__, strerror(errno));
   if (setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char *)&size, sizeof size) != 0)
-    fprintf(stderr, "Warning: network socket receive buffer increase failed.\n\t%s:%d (%s)\n",
-            __FILE__, __LINE__, strerror(errno));
+    LibraryPrint(LIBRARY_STDERR, "Warning: network socket receive buffer increase failed.\n\t%s:%d (%s)\n",
+                 __FILE__, __LINE__, strerror(errno));
 }
 
 // The host's IPv4 address in network order into *address: 0, or -1 when

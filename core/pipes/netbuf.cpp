@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "library_print.h"
 #include "network.h"
 
 NetBuf *createNetBuf(void) {
@@ -18,7 +19,7 @@ NetBuf *createNetBuf(void) {
   netbuf->queried_us = 0;
   netbuf->text = (char *)malloc(NET_TEXT_SIZE);
   if (!netbuf->text) {
-    printf("\n ERROR: createNetBuf(), couldn't allocate buffer memory\n");
+    LibraryPrint(LIBRARY_STDOUT, "\n ERROR: createNetBuf(), couldn't allocate buffer memory\n");
     free(netbuf);
     return NULL;
   }

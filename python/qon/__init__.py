@@ -15,13 +15,20 @@ with KeyboardInterrupt when Ctrl-C is pressed. The libraries' messages go
 to the logger "qon" of the logging module.
 """
 
-from ._qon import DataLogError, HeaderError, PipeError
+from importlib import metadata as _metadata
+
+from ._qon import DataLogError, DataLogTimeoutError, HeaderError, PipeError
 from ._recording import Param, Recording
 from ._load import RepairWarning, load
 from ._save import save
 from ._timeout import set_timeout, timeout
 from ._send_pipe import SendPipe
 from ._datalog import DataLogClient, DataLogVariable
+
+try:
+    __version__ = _metadata.version("qon")
+except _metadata.PackageNotFoundError:  # imported from the sources, not installed or built
+    __version__ = "unknown"
 
 # Shown as qon.SendPipe, not as the module that defines it.
 for _public in (SendPipe, DataLogClient, DataLogVariable, Recording, Param, RepairWarning, load, save):
@@ -31,6 +38,7 @@ del _public
 __all__ = [
     "DataLogClient",
     "DataLogError",
+    "DataLogTimeoutError",
     "DataLogVariable",
     "HeaderError",
     "Param",

@@ -30,9 +30,10 @@ class DataLogClient:
     A client is a context manager: leaving the with block disconnects it.
     It is also disconnected when it is garbage collected.
 
-    Raises DataLogError when the host cannot be found, nothing listens
-    there, no connection is made or no variable list comes within the
-    time-out (see set_timeout).
+    Raises DataLogTimeoutError (a DataLogError and a TimeoutError) when no
+    connection is made or no variable list comes within the time-out (see
+    set_timeout), DataLogError (a ConnectionError) when the host cannot be
+    found or nothing listens there.
     """
 
     def __init__(self, host):
@@ -96,7 +97,8 @@ class DataLogClient:
 
         Raises ValueError for an unknown or repeated variable, IndexError for
         an index out of range, DataLogError when the selection could not be
-        sent.
+        sent or the connection is lost (DataLogTimeoutError when the server
+        did not take it within the time-out).
         """
         self._check_usable()
         if isinstance(variables, (str, bytes)) or not hasattr(variables, "__iter__"):
@@ -119,12 +121,16 @@ class DataLogClient:
         the order record() was given; every value has passed through single
         precision, as in datalog_client (a value beyond the float range
         reads 0). fresh: True when this fetch brought a new value for every
-        recorded variable; False when the server had no new data, or its
-        reply did not come within the time-out (the connection is then lost,
-        see connected) -- the values are then those of the last reply, 0
-        before the first.
+        recorded variable; False when the server had no new value for some
+        of them, whose values are then those of the last reply (0 before the
+        first).
 
         Before record() the values are empty.
+
+        Raises DataLogTimeoutError when the reply does not come within the
+        time-out, DataLogError when the server closed the connection; the
+        connection is then lost (see connected), and this and every later
+        call on the client raise DataLogError.
         """
         self._check_usable()
         if self._recorded is None:

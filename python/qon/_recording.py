@@ -36,9 +36,14 @@ class Recording:
     repairs          list of str, each repair of damaged data the reader made
     file             the path the recording was read from ("" for a new one)
 
+    A recording maps names to columns, as a pandas DataFrame does:
     recording[name] gives the column of that variable (the exact name
-    first, else the one that differs only in case); `name in recording`
-    tells whether there is one; to_pandas() gives a pandas DataFrame.
+    first, else the one that differs only in case), `name in recording`
+    tells whether there is one, iterating yields the names, keys() and
+    items() give the names and (name, column) pairs; len() is the number of
+    frames. Two recordings are equal when every part and every value is
+    (NaN equal to NaN). to_pandas(), to_xarray() and plot() hand it to
+    pandas, xarray and matplotlib (each optional).
     Recording(names, values, **parts) makes a new one to save.
     """
 
@@ -54,14 +59,27 @@ class Recording:
         self.frames_declared = 0
         self.in_mark = self.out_mark = 0
         self.names = list(names)
+        for name in self.names:
+            if not isinstance(name, str):
+                raise TypeError("a variable's name is a str, not %s" % type(name).__name__)
         self.units = [""] * len(self.names)
         self.range = np.zeros((len(self.names), 2))
-        self.values = np.zeros((0, len(self.names))) if values is None else values
+        self.values = np.zeros((0, len(self.names))) if values is None else self._columns(values)
         self.params = []
         self.comments = []
         self.repairs = []
         for name, value in parts.items():
             setattr(self, name, value)
+
+    def _columns(self, values):
+        """VALUES as frames x variables, one column per name."""
+        a = np.asarray(values)
+        if a.ndim == 1 and len(self.names) == 1:
+            a = a.reshape(-1, 1)
+        if a.ndim != 2 or a.shape[1] != len(self.names):
+            raise ValueError("%d names but values of shape %s: one column per name is needed"
+                             % (len(self.names), a.shape))
+        return a
 
     @classmethod
     def _from_core(cls, parts):
@@ -97,14 +115,73 @@ class Recording:
         """The number of frames."""
         return self.values.shape[0]
 
+    def __iter__(self):
+        return iter(list(self.names))
+
+    def keys(self):
+        """The names, one per column."""
+        return list(self.names)
+
+    def items(self):
+        """(name, column) for every column, in order."""
+        return [(name, self.values[:, k]) for k, name in enumerate(self.names)]
+
+    def __eq__(self, other):
+        if not isinstance(other, Recording):
+            return NotImplemented
+        for part in FIELDS + ("values",):
+            mine, theirs = getattr(self, part), getattr(other, part)
+            if isinstance(mine, np.ndarray) or isinstance(theirs, np.ndarray):
+                mine, theirs = np.asarray(mine), np.asarray(theirs)
+                if mine.shape != theirs.shape or not np.array_equal(mine, theirs, equal_nan=True):
+                    return False
+            elif mine != theirs:
+                return False
+        return True
+
+    # Equal recordings may change: a recording is no key of a dict.
+    __hash__ = None
+
+    def _times(self):
+        times = getattr(self, "time", None)
+        if times is None:
+            times = np.arange(self.values.shape[0]) * float(self.dt)
+        return np.asarray(times, dtype=np.float64).reshape(-1)
+
     def to_pandas(self):
         """A pandas DataFrame of the values, one column per name, indexed by
-        frame. Needs pandas (Debian: python3-pandas), an optional dependency."""
+        each frame's time in seconds ("time"); df.attrs["units"] maps the
+        names to their units. qon.save takes it back. Needs pandas (Debian:
+        python3-pandas), an optional dependency."""
         try:
             import pandas
         except ImportError:
             raise ImportError("Recording.to_pandas() needs pandas (Debian: python3-pandas)") from None
-        return pandas.DataFrame(self.values, columns=list(self.names), copy=False)
+        frame = pandas.DataFrame(self.values, columns=list(self.names),
+                                 index=pandas.Index(self._times(), name="time"), copy=False)
+        frame.attrs["units"] = dict(zip(self.names, self.units))
+        return frame
+
+    def to_xarray(self):
+        """An xarray Dataset: one data variable per name on the dimension
+        "time" (each frame's time in seconds), units and range in each
+        variable's attrs, the other parts in the Dataset's attrs, as
+        xarray.open_dataset(path, engine="qon") gives it. The values are
+        wrapped, not copied. qon.save takes it back. Needs xarray (Debian:
+        python3-xarray), an optional dependency."""
+        from ._xarray import to_dataset
+
+        return to_dataset(self)
+
+    def plot(self, **figure_options):
+        """A matplotlib Figure: time on the x axis, one axes per unit (the
+        variables of one unit share it), a line per variable labelled by its
+        name, the title as the figure's title. FIGURE_OPTIONS go to
+        matplotlib.pyplot.figure. Needs matplotlib (Debian:
+        python3-matplotlib), an optional dependency."""
+        from ._plot import plot
+
+        return plot(self, **figure_options)
 
     def __repr__(self):
         where = " %r" % self.file if self.file else ""

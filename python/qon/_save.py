@@ -9,6 +9,7 @@ import numpy as np
 
 from . import _qon
 from ._recording import Recording
+from ._tables import is_table, table_parts
 
 TEXTS = ("title", "when", "source", "model", "individual")
 OPTIONS = TEXTS + ("dt", "layout", "scrambled", "in_mark", "out_mark", "units", "range", "params", "comments")
@@ -120,10 +121,17 @@ def _from_zero(match):
     return "at frame index %d" % (int(match.group(4)) - 1)
 
 
+def _check_options(options):
+    unknown = sorted(set(options) - set(OPTIONS))
+    if unknown:
+        raise TypeError("save() got an unknown option '%s'" % unknown[0])
+
+
 def save(path, names, values=None, **options):
     """Write a dataset file.
 
         save(path, recording)
+        save(path, table, dt=..., layout=..., ...)
         save(path, names, values, dt=0.008, layout='binary-columns',
              scrambled=False, units=None, range=None, model=None,
              individual=None, title=None, when=None, source=None,
@@ -138,6 +146,14 @@ def save(path, names, values=None, **options):
     list of qon.Param, (name, value, units, constant) tuples or dicts;
     comments: a list of str (or one str).
 
+    table: a pandas DataFrame, its columns the names (units from
+    df.attrs["units"], a dict by name, and dt from an evenly spaced numeric
+    index, as Recording.to_pandas() gives them), or an xarray Dataset, its
+    data variables on the dimension "time" the names (units and range from
+    their attrs; the recording's texts, dt and the rest from the Dataset's
+    attrs, else dt from the time coordinate, as Recording.to_xarray() gives
+    them). The options given override what the table says.
+
     The file at path is either the whole new one or, when anything fails,
     left as it was. Raises TypeError for an argument of the wrong kind,
     ValueError for what a dataset file cannot hold ("cannot save 'PATH':
@@ -149,7 +165,10 @@ def save(path, names, values=None, **options):
         raise TypeError("path must be a file name (a non-empty str or os.PathLike)")
     if "\0" in path:
         raise ValueError("path holds a zero character, which names no file")
-    if values is None and not isinstance(names, (list, tuple)):
+    if values is None and is_table(names):
+        _check_options(options)
+        parts = dict(table_parts(names), **options)
+    elif values is None and not isinstance(names, (list, tuple)):
         if options:
             raise TypeError("save(path, recording) takes no options: set them in the recording")
         parts = _parts_of(names)
@@ -158,9 +177,7 @@ def save(path, names, values=None, **options):
     else:
         if values is None:
             raise TypeError("save(path, names, values, ...) needs the values")
-        unknown = sorted(set(options) - set(OPTIONS))
-        if unknown:
-            raise TypeError("save() got an unknown option '%s'" % unknown[0])
+        _check_options(options)
         parts = dict(options, names=names, values=values)
     layout = parts.get("layout", "binary-columns")
     if not isinstance(layout, str):

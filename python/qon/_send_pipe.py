@@ -155,9 +155,10 @@ class SendPipe:
         "" when there is none. Requests not taken (a loop left early) stay
         for the next call.
 
-        Raises PipeError once the requests that came before are handed out,
-        when the acceptor was lost. Warns with RuntimeWarning when requests
-        were dropped because the queue (64 MiB) was full.
+        Once the requests that came before are handed out, raises PipeError
+        when the acceptor was lost, and ValueError when the pipe was closed,
+        as send() does. Warns with RuntimeWarning when requests were dropped
+        because the queue (64 MiB) was full.
         """
         failure = None if self._closed else self._core.poll()
         dropped = self._core.take_dropped()
@@ -171,11 +172,12 @@ class SendPipe:
             yield request
         if failure is not None:
             raise PipeError(failure)
+        self._check_usable()
 
     def close(self):
         """Close the pipe: the acceptor receives the close message. Closing a
         closed pipe does nothing. Requests already queued can still be taken
-        with requests()."""
+        with requests(), which then raises ValueError."""
         if not self._closed:
             self._closed = True
             self._core.close()

@@ -8,3 +8,4 @@ void AddDataLogClient(pybind11::module_ &m);
 void AddTimeout(pybind11::module_ &m);
 void AddLoad(pybind11::module_ &m);
 void AddSave(pybind11::module_ &m);
+void AddHeader(pybind11::module_ &m);

@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <errno.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,8 @@ namespace {
 
 const char not_connected[] = "Not connected to a data-log server.";
 const char selection_failed[] = "The selection could not be sent to the data-log server.";
+const char lost[] = "The connection to the data-log server was lost.";
+const char lost_before[] = "The connection to the data-log server is lost; connect a new client.";
 
 // The command's console lines tell how a connect went; here they only
 // explain a failure.
@@ -34,21 +38,36 @@ std::string sentence(std::string text) {
   return text;
 }
 
+// A wait that gave up is a time-out; anything else lost the connection.
+[[noreturn]] void RaiseLost(int failure, const char *what) {
+  if (failure == ETIMEDOUT) {
+    char text[160];
+    snprintf(text, sizeof text, "The data-log server sent no reply within %g s.", datalogTimeout());
+    RaiseDataLogTimeout(text);
+  }
+  RaiseDataLogError(what);
+}
+
 class PyDataLogClient {
  public:
   explicit PyDataLogClient(const std::string &host) {
     datalogModuleInit(&module, keep_console, &console);
     DatalogError error{};
+    int failure = 0;
     int r = LockedCall(lock, [&] {
       HostLookup lookup(host);
       // An interrupted wait for the lookup is raised once the call returns.
-      return lookup.mayConnect() ? datalogConnect(&module, host.c_str(), &error) : -1;
+      int r = lookup.mayConnect() ? datalogConnect(&module, host.c_str(), &error) : -1;
+      failure = errno;
+      return r;
     });
     if (r != 0 || !module.client) {
       // A connection whose variable list did not come is of no use.
       std::string why = sentence(r != 0 ? error.text : console);
       datalogModuleRelease(&module);
-      RaiseDataLogError(why.empty() ? "Unable to connect." : why);
+      if (why.empty()) why = "Unable to connect.";
+      if (failure == ETIMEDOUT) RaiseDataLogTimeout(why);
+      RaiseDataLogError(why);
     }
     FlushLibraryMessages();
   }
@@ -76,17 +95,22 @@ class PyDataLogClient {
   // Selects exactly these variables (indices in the server's list) and
   // sends the selection.
   void record(const std::vector<int> &indices) {
+    int failure = 0;
     int r = LockedCall(lock, [&] {
       DataLogClient *client = module.client;
       if (!client) return -2;
+      if (!client->connected()) return -4;
       client->clearSelection(DATALOG_COMMAND_SET);
       for (int i : indices)
         if (!client->select(DATALOG_COMMAND_SET, i, true)) return -3;
-      return client->sendSelection(DATALOG_COMMAND_SET);
+      int sent = client->sendSelection(DATALOG_COMMAND_SET);
+      failure = errno;
+      return sent;
     });
     if (r == -2) RaiseDataLogError(not_connected);
     if (r == -3) throw py::index_error("variable index out of range");
-    if (r < 0) RaiseDataLogError(selection_failed);
+    if (r == -4) RaiseDataLogError(lost_before);
+    if (r < 0) RaiseLost(failure, selection_failed);
     FlushLibraryMessages();
   }
 
@@ -96,8 +120,20 @@ class PyDataLogClient {
     DatalogError error;
     qonRTArray<double> values;
     bool fresh = false;
-    int r = LockedCall(lock, [&] { return datalogGet(&module, values, &error, &fresh); });
+    bool was_connected = false, lost_now = false;
+    int failure = 0;
+    int r = LockedCall(lock, [&] {
+      was_connected = module.client && module.client->connected();
+      int r = datalogGet(&module, values, &error, &fresh);
+      failure = errno;
+      lost_now = was_connected && !module.client->connected();
+      return r;
+    });
     if (r != 0) RaiseDataLogError(sentence(error.text));
+    // A reply that did not come leaves the last values; here the fetch
+    // fails, so that a loop learns that the server is gone.
+    if (!was_connected) RaiseDataLogError(lost_before);
+    if (lost_now) RaiseLost(failure, lost);
     FlushLibraryMessages();
     py::array_t<double> out((py::ssize_t)values.size());
     double *to = out.mutable_data();

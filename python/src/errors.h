@@ -1,6 +1,7 @@
 #pragma once
 // The exceptions of the module: qon.PipeError and qon.DataLogError, both
-// ConnectionError, for the network parts; qon.HeaderError, a ValueError,
+// ConnectionError, for the network parts, and qon.DataLogTimeoutError, a
+// DataLogError and a TimeoutError, for a server that does not answer; qon.HeaderError, a ValueError,
 // for a dataset file whose header the reader refuses.
 
 #include <pybind11/pybind11.h>
@@ -13,6 +14,7 @@ void AddErrorTypes(pybind11::module_ &m);
 // failed call after it (throw pybind11::error_already_set).
 [[noreturn]] void RaisePipeError(const std::string &text);
 [[noreturn]] void RaiseDataLogError(const std::string &text);
+[[noreturn]] void RaiseDataLogTimeout(const std::string &text);
 
 // Errors of reading and writing dataset files, with `text` as the message.
 [[noreturn]] void RaiseHeaderError(const std::string &text);

@@ -22,4 +22,5 @@ PYBIND11_MODULE(_qon, m) {
   AddDataLogClient(m);
   AddLoad(m);
   AddSave(m);
+  AddHeader(m);
 }

@@ -117,7 +117,8 @@ def loopback_address():
 @pytest.fixture(scope="module")
 def datalog_server():
     """Starts the reference data-log server with the given variables on
-    port 5050 of a loopback address of its own; gives that address."""
+    port 5050 of a loopback address of its own; gives that address
+    (start.pids maps it to the server's process id)."""
     pids = []
 
     def start(*variables):
@@ -129,9 +130,11 @@ def datalog_server():
             out = run.stdout + run.stderr
             if run.returncode == 0:
                 pids.append(int(run.stdout))
+                start.pids[host] = pids[-1]
                 return host
         raise AssertionError("qon_datalog_server did not start: " + out)
 
+    start.pids = {}
     yield start
     for pid in pids:
         try:

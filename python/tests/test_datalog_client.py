@@ -1,10 +1,13 @@
 """qon.DataLogClient against the reference data-log server."""
 
+import os
+import signal
+
 import numpy
 import pytest
 
 import qon
-from conftest import loopback_address
+from conftest import loopback_address, wait_for
 
 VARIABLES = ["f:float:0.1", "i:int:-7", "d:double:2.5", "big:double:1e39", "n:int:count", "odd:7:1"]
 
@@ -118,3 +121,21 @@ def test_several_clients(host, datalog_server):
 def test_unreachable(host, text):
     with pytest.raises(qon.DataLogError, match=text):
         qon.DataLogClient(host)
+
+
+def test_a_server_that_goes_raises(datalog_server):
+    # The fetch that finds the server gone, and every later call, raise
+    # ConnectionError (not TimeoutError: the server closed the connection).
+    host = datalog_server("a:float:1.5")
+    client = qon.DataLogClient(host)
+    client.record("a")
+    values, fresh = client.get()
+    assert (values.tolist(), fresh) == ([1.5], True)
+    os.kill(datalog_server.pids[host], signal.SIGKILL)
+    wait_for(lambda: not os.path.exists("/proc/%d" % datalog_server.pids[host]), "the server's end")
+    with pytest.raises(ConnectionError, match="was lost") as raised:
+        client.get()
+    assert not isinstance(raised.value, TimeoutError)
+    with pytest.raises(qon.DataLogError, match="is lost"):
+        client.get()
+    assert not client.connected

@@ -111,40 +111,42 @@ def peak_rss_bytes():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
-@pytest.mark.parametrize("scenario, act, when", [
+@pytest.mark.parametrize("scenario, act, error, when", [
     # No variable list, or no connection at all, within the time-out.
-    ("never-answer", connect, gave_up),
-    ("full-backlog", connect, gave_up),
+    ("never-answer", connect, qon.DataLogTimeoutError, gave_up),
+    ("full-backlog", connect, qon.DataLogTimeoutError, gave_up),
     # Counts that promise gigabytes are refused for what their bytes hold.
-    ("huge-vars-count", connect, at_once),
-    ("huge-name", connect, at_once),
+    ("huge-vars-count", connect, qon.DataLogError, at_once),
+    ("huge-name", connect, qon.DataLogError, at_once),
 ])
-def test_hostile_datalog_connect(peers, scenario, act, when):
+def test_hostile_datalog_connect(peers, scenario, act, error, when):
     peer = peers.hostile("datalog", scenario)
     before = peak_rss_bytes()
-    with Took() as took, pytest.raises(qon.DataLogError):
+    with Took() as took, pytest.raises(error) as raised:
         act(peer)
+    assert isinstance(raised.value, TimeoutError) == (error is qon.DataLogTimeoutError)
     assert when(took), "%s took %.2f s" % (scenario, took.seconds)
     assert peak_rss_bytes() - before < 512 << 20
 
 
-@pytest.mark.parametrize("scenario, when", [
-    # The second reply never comes, stops inside its payload, or ends with
-    # the connection: the values of the first reply, not fresh.
-    ("answer-once", gave_up),
-    ("stop-mid-frame", gave_up),
-    ("close-mid-reply", lambda took: took.seconds < TIMEOUT + 2),
-    ("die-after-reply", at_once),
+@pytest.mark.parametrize("scenario, error, when", [
+    # The second reply never comes, stops inside its payload (a time-out),
+    # or ends with the connection (lost).
+    ("answer-once", qon.DataLogTimeoutError, gave_up),
+    ("stop-mid-frame", qon.DataLogTimeoutError, gave_up),
+    ("close-mid-reply", qon.DataLogError, lambda took: took.seconds < TIMEOUT + 2),
+    ("die-after-reply", qon.DataLogError, at_once),
 ])
-def test_hostile_datalog_get(peers, scenario, when):
+def test_hostile_datalog_get(peers, scenario, error, when):
     client = first_get(peers.hostile("datalog", scenario))
-    with Took() as took:
-        values, fresh = client.get()
-    assert (values.tolist(), fresh) == ([1.5, 2.5], False)
+    with Took() as took, pytest.raises(error) as raised:
+        client.get()
+    assert isinstance(raised.value, TimeoutError) == (error is qon.DataLogTimeoutError)
     assert when(took), "%s took %.2f s" % (scenario, took.seconds)
-    # The connection is lost; later fetches say so at once.
+    # The connection is lost; later calls say so at once.
     assert not client.connected
-    with Took() as took:
-        assert client.get()[1] is False
-    assert at_once(took)
+    for call in (client.get, lambda: client.record(["a"])):
+        with Took() as took, pytest.raises(qon.DataLogError, match="is lost; connect a new client"):
+            call()
+        assert at_once(took)
     client.disconnect()

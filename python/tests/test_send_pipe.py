@@ -126,9 +126,9 @@ def test_lost_pipe(peers):
     with pytest.raises(qon.PipeError, match="Error polling on pipe"):
         list(pipe.requests())
     pipe.close()
-    assert list(pipe.requests()) == []
-    with pytest.raises(ValueError, match="closed"):
-        pipe.send(4)
+    for call in (lambda: pipe.send(4), lambda: list(pipe.requests())):
+        with pytest.raises(ValueError, match="The send pipe is closed"):
+            call()
     acceptor.wait("close received")
 
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "read/header.h"
+#include "datafile_open.h"
 #include "text/chars.h"
 #include "datastream.h"
 #include "record/alloc.h"
@@ -26,6 +27,14 @@ void DataFileScrambleLine(char *line) {
     unsigned char s = (unsigned char)(*p ^ DATAFILE_SCRAMBLE_KEY);
     if (s != '\0' && s != '\n') *p = s;
   }
+}
+
+int DataFileLineOpensHeader(const char *line) {
+  char buf[HEADER_LINE_BUFFER];
+  snprintf(buf, sizeof buf, "%s", line);
+  if (strstr(buf, "$BEGIN_HEADER")) return 1;
+  DataFileScrambleLine(buf);
+  return strstr(buf, "$BEGIN_HEADER") != NULL;
 }
 
 static bool is_trim_space(char c) { return file_is_space((unsigned char)c); }
