@@ -7,6 +7,7 @@
 #include "datalog_logic.h"
 #include "host_interrupt.h"
 #include "mex_arguments.h"
+#include "mex_errors.h"
 #include "mex_host.h"
 #include "mex_interrupt.h"
 #include "socket_library.h"
@@ -30,6 +31,24 @@ static struct ModuleLifetime {
   }
 } module;
 
+// One identifier per kind of error; the help lists them.
+static const char usage_id[] = "qon:datalog:usage";
+
+static const char *error_id(int kind) {
+  switch (kind) {
+    case DATALOG_ERROR_HOST_NOT_FOUND: return "qon:datalog:hostNotFound";
+    case DATALOG_ERROR_NO_VARIABLE_LIST: return "qon:datalog:noVariableList";
+    case DATALOG_ERROR_NOT_CONNECTED: return "qon:datalog:notConnected";
+    case DATALOG_ERROR_NO_SELECTION: return "qon:datalog:noSelection";
+    case DATALOG_ERROR_UNKNOWN_VARIABLE: return "qon:datalog:unknownVariable";
+    case DATALOG_ERROR_RECORD_FAILED: return "qon:datalog:recordFailed";
+    case DATALOG_ERROR_MEMORY: return "qon:datalog:memory";
+    default: return usage_id;
+  }
+}
+
+static void fail(const DatalogError &error) { MexFail(error_id(error.kind), error.text); }
+
 // A Ctrl-C that ended a wait goes back to the host once the client has
 // cleaned up (MexInterruptHandBack), and before any error of the
 // command's own: the host then ends the call as it ends any other on
@@ -41,7 +60,7 @@ static void action_get(int nlhs, mxArray *plhs[]) {
   bool fresh = false;
   int r = datalogGet(&module.state, values, &error, &fresh);
   MexInterruptHandBack();
-  if (r != 0) mexErrMsgTxt(error.text);
+  if (r != 0) fail(error);
   plhs[0] = mxCreateDoubleMatrix((mwSize)values.size(), 1, mxREAL);
   double *out = mxGetPr(plhs[0]);
   for (int i = 0; i < values.size(); i++) out[i] = values[i];
@@ -49,36 +68,50 @@ static void action_get(int nlhs, mxArray *plhs[]) {
 }
 
 static void action_connect(int nrhs, const mxArray *prhs[]) {
-  if (nrhs != 2) mexErrMsgTxt("Insufficient input arguments");
+  if (nrhs != 2) MexFail(usage_id, "Insufficient input arguments");
   // The host before a zero character is not the host that was named.
-  if (mxIsChar(prhs[1]) && MexZeroCount(prhs[1]) > 0) mexErrMsgTxt("The host name holds a zero character");
+  if (mxIsChar(prhs[1]) && MexZeroCount(prhs[1]) > 0) MexFail(usage_id, "The host name holds a zero character");
   MexText host(prhs[1]);
   DatalogError error;
   int r = datalogConnect(&module.state, host.get(), &error);
   MexInterruptHandBack();
-  if (r != 0) mexErrMsgTxt(error.text);
+  if (r != 0) fail(error);
 }
 
 static void action_get_vars(mxArray *plhs[]) {
   DatalogError error;
   qonRTArray<const char *> names;
-  if (datalogVariableNames(&module.state, names, &error) != 0) mexErrMsgTxt(error.text);
+  if (datalogVariableNames(&module.state, names, &error) != 0) fail(error);
   plhs[0] = mxCreateCharMatrixFromStrings((mwSize)names.size(), names.elements());
 }
 
-// What the numbered arguments have always taken (the first element).
-static bool number_like(const mxArray *a) { return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a); }
+// What the numbered arguments have always taken (the first element). A
+// text is a variable's name.
+static bool number_like(const mxArray *a) { return mxIsNumeric(a) || mxIsLogical(a); }
 
 static void action_record(int nrhs, const mxArray *prhs[]) {
-  if (nrhs != 3) mexErrMsgTxt("Three output arguments required.");
-  // A number that is no number (a cell, a struct) is outside every range.
-  double number = number_like(prhs[1]) ? mxGetScalar(prhs[1]) : NAN;
-  if (!number_like(prhs[2]))
-    mexErrMsgTxt("The flag of record is a number: not 0 selects, 0 deselects");
+  if (nrhs != 3) MexFail(usage_id, "Three output arguments required.");
+  const mxArray *variable = prhs[1];
+  if (mxIsChar(variable) && !MexIsTextRow(variable))
+    MexFail(usage_id, "The variable of record is a number, or a name (a character row)");
+  // The name before a zero character is not the name that was given.
+  if (mxIsChar(variable) && MexZeroCount(variable) > 0) MexFail(usage_id, "The variable name holds a zero character");
+  if (!number_like(prhs[2]) && !mxIsChar(prhs[2]))
+    MexFail(usage_id, "The flag of record is a number: not 0 selects, 0 deselects");
+  double flag = mxGetScalar(prhs[2]);
   DatalogError error;
-  int r = datalogRecord(&module.state, number, mxGetScalar(prhs[2]), &error);
+  int r;
+  if (mxIsChar(variable)) {
+    MexText name(variable);
+    if (!name.ok()) MexFail(error_id(DATALOG_ERROR_MEMORY), "Unable to allocate memory for the name");
+    r = datalogRecordNamed(&module.state, name.get(), flag, &error);
+  } else {
+    // A number that is no number (a cell, a struct) is outside every range.
+    double number = number_like(variable) ? mxGetScalar(variable) : NAN;
+    r = datalogRecord(&module.state, number, flag, &error);
+  }
   MexInterruptHandBack();
-  if (r != 0) mexErrMsgTxt(error.text);
+  if (r != 0) fail(error);
 }
 
 static void action_timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
@@ -91,12 +124,12 @@ static void action_timeout(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
   double seconds = nrhs == 2 && MexIsRealNumber(prhs[1]) ? mxGetScalar(prhs[1]) : NAN;
   DatalogError error;
   double previous = 0;
-  if (datalogSetTimeout(seconds, &previous, &error) != 0) mexErrMsgTxt(error.text);
+  if (datalogSetTimeout(seconds, &previous, &error) != 0) fail(error);
   plhs[0] = MexScalar(previous);
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 1) mexErrMsgTxt("A desired action is required.");
+  if (nrhs < 1) MexFail(usage_id, "A desired action is required.");
   // The action text is released before any action runs, so that an error
   // raised by the action leaves nothing behind.
   int action = -1;
@@ -113,6 +146,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     case 3: action_get_vars(plhs); break;
     case 4: action_record(nrhs, prhs); break;
     case 5: action_timeout(nrhs, prhs, plhs); break;
-    default: mexErrMsgTxt("Unrecognized message");
+    default: MexFail(usage_id, "Unrecognized message");
   }
 }

@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include "mex_arguments.h"
+#include "mex_errors.h"
 #include "mex_host.h"
 #include "mex_interrupt.h"
+#include "one_word.h"
 #include "sendpipe_actions.h"
 #include "sendpipe_print.h"
 
@@ -15,13 +17,37 @@ namespace {
 
 void print_to_host(const char *text) { mexPrintf("%s", text); }
 
+// One identifier per kind of error; the help lists them.
+const char usage_id[] = "qon:sendpipe:usage";
+const char invalid_id[] = "qon:sendpipe:invalid";
+
+const char *error_id(int code) {
+  switch (code) {
+    case SENDPIPE_REPEATED_NAME:
+    case SENDPIPE_LONG_NAME:
+    case SENDPIPE_BAD_HOST:
+    case SENDPIPE_BAD_MODEL:
+    case SENDPIPE_BAD_INDIVIDUAL: return invalid_id;
+    case SENDPIPE_ALREADY_OPEN: return "qon:sendpipe:alreadyOpen";
+    case SENDPIPE_NOT_OPEN: return "qon:sendpipe:notOpen";
+    case SENDPIPE_OPEN_FAILED: return "qon:sendpipe:openFailed";
+    case SENDPIPE_SEND_FAILED: return "qon:sendpipe:sendFailed";
+    case SENDPIPE_POLL_FAILED: return "qon:sendpipe:pollFailed";
+    case SENDPIPE_NO_MEMORY:
+    case SENDPIPE_NO_DATASET: return "qon:sendpipe:memory";
+    default: return usage_id;
+  }
+}
+
 // A wait that Ctrl-C ended has already cleaned up and failed its action;
 // the host then ends the call as after any interrupt, not with the
 // action's error.
-void fail(int code) {
+void fail_with(const char *id, const char *text) {
   MexInterruptHandBack();
-  mexErrMsgTxt(SendPipeErrorText(code));
+  MexFail(id, text);
 }
+
+void fail(int code) { fail_with(error_id(code), SendPipeErrorText(code)); }
 
 void check(int code) {
   if (code != SENDPIPE_OK) fail(code);
@@ -53,14 +79,86 @@ void check_open_texts(int nrhs, const mxArray *prhs[]) {
   if (!is_text(nrhs, prhs, 3)) fail(SENDPIPE_NO_INDIVIDUAL);
 }
 
+// The result of an open; a model or individual that is not one word is
+// named in the message, with what is wrong with it.
+void check_open(int code, const char *model, const char *individual) {
+  if (code != SENDPIPE_BAD_MODEL && code != SENDPIPE_BAD_INDIVIDUAL) {
+    check(code);
+    return;
+  }
+  char text[512];
+  bool of_model = code == SENDPIPE_BAD_MODEL;
+  SendPipeWordProblem(of_model ? "model" : "individual", of_model ? model : individual, text, sizeof text);
+  fail_with(error_id(code), text);
+}
+
+void fail_name(const char *id, const char *why, size_t index) {
+  char text[128];
+  snprintf(text, sizeof text, "Variable name %zu of the cell %s.", index + 1, why);
+  fail_with(id, text);
+}
+
+// The names as a cell of texts, one name each, taken as they are: the
+// names of a struct from qon_load, say.
+void check_cell_names(const mxArray *cell) {
+  size_t n = mxGetNumberOfElements(cell);
+  if (n == 0) fail_with(invalid_id, "The cell of variable names holds no name.");
+  if (mxGetNumberOfDimensions(cell) != 2 || (mxGetM(cell) != 1 && mxGetN(cell) != 1))
+    fail_with(usage_id, "The cell of variable names is one row or one column of texts.");
+  for (size_t i = 0; i < n; i++) {
+    const mxArray *e = mxGetCell(cell, (mwIndex)i);
+    if (!e || !MexIsTextRow(e)) fail_name(usage_id, "is not a text (a character row)", i);
+    if (mxGetNumberOfElements(e) == 0) fail_name(invalid_id, "is empty", i);
+    if (MexZeroCount(e) > 0) fail_name(invalid_id, "holds a zero character", i);
+  }
+}
+
+// Copies of the texts of a checked cell, released with the list.
+class CellNames {
+ public:
+  explicit CellNames(const mxArray *cell) : count_(mxGetNumberOfElements(cell)), texts_(count_) {
+    ok_ = texts_.get() != nullptr;
+    for (size_t i = 0; ok_ && i < count_; i++) {
+      texts_.get()[i] = mxArrayToString(mxGetCell(cell, (mwIndex)i));
+      ok_ = texts_.get()[i] != nullptr;
+    }
+  }
+  ~CellNames() {
+    for (size_t i = 0; texts_.get() && i < count_; i++)
+      if (texts_.get()[i]) mxFree(texts_.get()[i]);
+  }
+  CellNames(const CellNames &) = delete;
+  CellNames &operator=(const CellNames &) = delete;
+  bool ok() const { return ok_; }
+  const char *const *get() const { return texts_.get(); }
+  int count() const { return (int)count_; }
+
+ private:
+  size_t count_;
+  MexBuffer<char *> texts_;  // zeroed: a copy not made is none
+  bool ok_;
+};
+
 void open_pipe(int nrhs, const mxArray *prhs[]) {
   check_open_texts(nrhs, prhs);
-  if (!is_text(nrhs, prhs, 4)) fail(SENDPIPE_NO_NAMES);
+  bool cell = nrhs > 4 && mxIsCell(prhs[4]);
+  if (!cell && !is_text(nrhs, prhs, 4)) fail(SENDPIPE_NO_NAMES);
   int slot = slot_argument(nrhs, prhs, 5);
-  MexText host(prhs[1]), model(prhs[2]), individual(prhs[3]), names(prhs[4]);
-  if (!host.ok() || !model.ok() || !individual.ok() || !names.ok()) fail(SENDPIPE_NO_MEMORY);
-  check(SendPipeOpen(slot, host.get(), model.get(), individual.get(), names.get(),
-                     (int)mxGetM(prhs[4]), (int)mxGetN(prhs[4])));
+  MexText host(prhs[1]), model(prhs[2]), individual(prhs[3]);
+  if (!host.ok() || !model.ok() || !individual.ok()) fail(SENDPIPE_NO_MEMORY);
+  if (cell) {
+    check_cell_names(prhs[4]);
+    CellNames names(prhs[4]);
+    if (!names.ok()) fail(SENDPIPE_NO_MEMORY);
+    check_open(SendPipeOpenNames(slot, host.get(), model.get(), individual.get(), names.get(), names.count()),
+               model.get(), individual.get());
+    return;
+  }
+  MexText names(prhs[4]);
+  if (!names.ok()) fail(SENDPIPE_NO_MEMORY);
+  check_open(SendPipeOpen(slot, host.get(), model.get(), individual.get(), names.get(), (int)mxGetM(prhs[4]),
+                          (int)mxGetN(prhs[4])),
+             model.get(), individual.get());
 }
 
 void open_broadcast(int nrhs, const mxArray *prhs[]) {
@@ -68,7 +166,7 @@ void open_broadcast(int nrhs, const mxArray *prhs[]) {
   int slot = slot_argument(nrhs, prhs, 4);
   MexText host(prhs[1]), model(prhs[2]), individual(prhs[3]);
   if (!host.ok() || !model.ok() || !individual.ok()) fail(SENDPIPE_NO_MEMORY);
-  check(SendPipeOpenBroadcast(slot, host.get(), model.get(), individual.get()));
+  check_open(SendPipeOpenBroadcast(slot, host.get(), model.get(), individual.get()), model.get(), individual.get());
 }
 
 void send_frame(int nrhs, const mxArray *prhs[]) {
@@ -155,8 +253,7 @@ void unknown_name(const char *name) {
   for (const NamedAction &a : named_actions)
     n += snprintf(message + n, sizeof message - (size_t)n, " '%s',", a.name);
   snprintf(message + n, sizeof message - (size_t)n, " or the numbers 100, 150, 200, 250, 300, 400, 500.");
-  MexInterruptHandBack();
-  mexErrMsgTxt(message);
+  fail_with(usage_id, message);
 }
 
 // The action of the first argument: a name, or a number truncated toward

@@ -7,12 +7,18 @@
 %   qon_sendpipe(100, ...)
 %       Opens a send pipe in SLOT (0 to 99, default 0) to the acceptor at
 %       HOST. HOST is 'name' (port 2050) or 'name,N' (port 2050 + N).
-%       NAMES is a character matrix with one variable name per row; the
-%       blanks that pad shorter rows are part of the names. The header
-%       announces MODEL, INDIVIDUAL and every variable with the value 0.
+%       NAMES is a character matrix with one variable name per row (the
+%       blanks that pad shorter rows are part of the names), or a cell
+%       row or column of texts, one name each, taken as they are (the
+%       names field of a struct from qon_load). The header announces
+%       MODEL, INDIVIDUAL and every variable with the value 0. MODEL and
+%       INDIVIDUAL are one word each, as the acceptor reads them: not
+%       empty, and without white space (a blank, a tab, a line end, or a
+%       Unicode space such as the no-break space).
 %   qon_sendpipe('broadcast', host, model, individual [, slot])
 %   qon_sendpipe(150, ...)
 %       Opens a broadcast pipe with the one variable 't_broadcast'.
+%       MODEL and INDIVIDUAL are one word each, as for 'open'.
 %   qon_sendpipe('send', data, slot)
 %   qon_sendpipe(200, ...)
 %       Sets every variable of SLOT from the first column of the double
@@ -43,42 +49,66 @@
 %   Names are matched exactly (case matters: 'Open' is no action). A
 %   number is truncated toward zero, so 100.9 acts as 100.
 %
-%   Errors end the call with a message that starts with 'qon_sendpipe: ':
-%     'A desired action is required.'         no arguments
-%     'An unknown action was specified.'      a number not listed above
-%                                             (the call first prints
-%                                             "Action N", without a line
-%                                             end)
-%     'An unknown action was specified: 'NAME'. The actions are ...'
-%                                             a text that names no action
-%     'A destination host is required.', 'A model name is required.',
-%     'An individual name is required.', 'A list of variable names is
-%     required.'                              an argument of 'open' or
-%                                             'broadcast' is missing or
-%                                             not text
-%     'The variable names must differ from each other.'
-%     'A variable name has at most 127 characters.'
-%                                             'open' with a name matrix
-%                                             wider than that
-%     'The host is "host" or "host,N", N a whole number (the port 2050 + N).'
-%                                             a HOST with more than a
-%                                             number after its comma, or
-%                                             with a zero character
-%     'A slot number from 0 to 99 is required.'
-%     'A send pipe is already open.'          'open' or 'broadcast' on a
-%                                             slot in use
-%     'Unable to open sendpipe.'              no acceptor answers at HOST
-%     'No sendpipe is open.'                  'send' or 'value' on a
-%                                             free slot
-%     'Incorrect data to send'                DATA missing, not a double
-%                                             matrix, or not one row per
-%                                             variable; 'value' without
-%                                             both a slot and a value
-%     'Error sending on pipe.'                the pipe was lost (below);
-%                                             'value' on a slot with more
-%                                             than one variable
-%     'Error polling on pipe.'                'request': a pipe was lost
-%     'The time-out is a positive number of seconds, or Inf to wait for ever.'
+%   Errors end the call with a message that starts with 'qon_sendpipe: ',
+%   under one identifier per kind of error (err.identifier):
+%     qon:sendpipe:usage        an argument is missing, or not of its kind
+%       'A desired action is required.'         no arguments
+%       'An unknown action was specified.'      a number not listed above
+%                                               (the call first prints
+%                                               "Action N", without a line
+%                                               end)
+%       'An unknown action was specified: 'NAME'. The actions are ...'
+%                                               a text that names no action
+%       'A destination host is required.', 'A model name is required.',
+%       'An individual name is required.', 'A list of variable names is
+%       required.'                              an argument of 'open' or
+%                                               'broadcast' is missing or
+%                                               not text (nor, for NAMES,
+%                                               a cell)
+%       'The cell of variable names is one row or one column of texts.'
+%       'Variable name K of the cell is not a text (a character row).'
+%       'A slot number from 0 to 99 is required.'
+%       'Incorrect data to send'                DATA missing, not a double
+%                                               matrix, or not one row per
+%                                               variable; 'value' without
+%                                               both a slot and a value
+%       'The time-out is a positive number of seconds, or Inf to wait for ever.'
+%     qon:sendpipe:invalid      a text that cannot go into the header
+%       'The model must be one word, not empty.'
+%       'The model must be one word, without white space: 'TEXT' has a
+%       blank at character K.'                  (or a tab, a line end, white
+%                                               space); the same for 'The
+%                                               individual'
+%       'The cell of variable names holds no name.'
+%       'Variable name K of the cell is empty.'
+%       'Variable name K of the cell holds a zero character.'
+%       'The variable names must differ from each other.'
+%       'A variable name has at most 127 characters.'
+%                                               'open' with a name matrix
+%                                               wider than that, or a
+%                                               longer name in the cell
+%       'The host is "host" or "host,N", N a whole number (the port 2050 + N).'
+%                                               a HOST with more than a
+%                                               number after its comma, or
+%                                               with a zero character
+%     qon:sendpipe:alreadyOpen  'A send pipe is already open.'
+%                                               'open' or 'broadcast' on a
+%                                               slot in use
+%     qon:sendpipe:openFailed   'Unable to open sendpipe.'
+%                                               no acceptor answers at HOST
+%     qon:sendpipe:notOpen      'No sendpipe is open.'
+%                                               'send' or 'value' on a free
+%                                               slot
+%     qon:sendpipe:sendFailed   'Error sending on pipe.'
+%                                               the pipe was lost (below);
+%                                               'value' on a slot with more
+%                                               than one variable
+%     qon:sendpipe:pollFailed   'Error polling on pipe.'
+%                                               'request': a pipe was lost
+%     qon:sendpipe:memory       'Unable to allocate memory.', 'Unable to
+%                               allocate dataset.'
+%   The arguments of 'open' and 'broadcast' are all checked before
+%   anything is sent: a refused open leaves the acceptor untouched.
 %
 %   Waits: no call waits on an acceptor for ever. Connecting, sending
 %   while the acceptor takes no bytes, and waiting for the rest of a

@@ -2,6 +2,8 @@
 
 import numbers
 
+from . import _qon
+
 
 def text(value, what):
     """VALUE as a str without zero characters, or TypeError/ValueError."""
@@ -23,7 +25,7 @@ def bounded_text(value, what, limit):
 def word(value, what, limit):
     """A text that the peer reads as one word: not empty, no white space."""
     value = bounded_text(value, what, limit)
-    if not value or any(c.isspace() for c in value):
+    if not _qon.is_one_word(value):
         raise ValueError("%s must be one word, without white space: %r" % (what, value))
     return value
 

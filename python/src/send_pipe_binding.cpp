@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "host_lookup.h"
 #include "library_messages.h"
+#include "one_word.h"
 #include "released_call.h"
 #include "send_pipe_core.h"
 #include "send_pipe_open.h"
@@ -135,6 +136,10 @@ class PySendPipe {
 }  // namespace
 
 void AddSendPipe(py::module_ &m) {
+  // The check of qon_sendpipe, so that both hosts refuse the same texts.
+  m.def(
+      "is_one_word", [](const std::string &text) { return SendPipeIsOneWord(text.c_str()); }, py::arg("text"),
+      "Whether the acceptor reads TEXT (without zero characters) as one word of a header.");
   py::class_<PySendPipe>(m, "SendPipe", "The send pipe behind qon.SendPipe.")
       .def(py::init<const std::string &, const std::string &, const std::string &, const std::vector<std::string> &>(),
            py::arg("host"), py::arg("model"), py::arg("individual"), py::arg("names"))

@@ -34,6 +34,11 @@ H = "127.0.0.1"
     ((H, None, "I", ["a"]), TypeError, "model must be a str, not NoneType"),
     ((H, "my model", "I", ["a"]), ValueError, "model must be one word"),
     ((H, "M", "", ["a"]), ValueError, "individual must be one word"),
+    ((H, "M", "a\tb", ["a"]), ValueError, "individual must be one word"),
+    ((H, "M\u00a0", "I", ["a"]), ValueError, "model must be one word"),
+    ((H, "M", "\u3000I", ["a"]), ValueError, "individual must be one word"),
+    ((H, "M", "I", ["a\x1fb"]), ValueError, "a variable name must be one word"),
+    ((H, "M", "I", ["a\u2028b"]), ValueError, "a variable name must be one word"),
     ((H, "M", "i" * 64, ["a"]), ValueError, "individual is longer than 63 bytes"),
     ((H, "M", "I", "abc"), TypeError, r"not one text \(a single name goes in a list: \['abc'\]\)"),
     ((H, "M", "I", 5), TypeError, "names must be a list of variable names, not int"),
@@ -47,6 +52,16 @@ H = "127.0.0.1"
 def test_bad_pipe_arguments(args, error, text):
     with pytest.raises(error, match=text):
         qon.SendPipe(*args)
+
+
+def test_one_word_is_what_isspace_says():
+    # The check that qon_sendpipe makes too: white space is what Python's
+    # str.isspace takes, in every place of the text, and nothing else.
+    from qon import _qon
+    wrong = [hex(c) for c in range(1, 0x110000)
+             if not 0xD800 <= c < 0xE000 and _qon.is_one_word("a" + chr(c) + "b") == chr(c).isspace()]
+    assert wrong == []
+    assert [_qon.is_one_word(t) for t in ("", " ", "x", "x ", " x", "\u00e9t\u00e9")] == [False, False, True, False, False, True]
 
 
 @pytest.mark.parametrize("call, error, text", [

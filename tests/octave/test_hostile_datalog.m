@@ -45,7 +45,8 @@
 %!       evalc ("datalog_client ('connect', peer.host)");
 %!       error ("no error raised");
 %!     catch e
-%!       assert (e.message, "datalog_client: Unable to receive variable list", scenario);
+%!       assert ({e.message, e.identifier}, {"datalog_client: Unable to receive variable list", ...
+%!                                           "qon:datalog:noVariableList"}, scenario);
 %!     end
 %!     took = toc (t);
 %!     assert (took < 5, scenario);
@@ -80,7 +81,8 @@
 %!     datalog_client ("get_vars");
 %!     error ("no error raised");
 %!   catch e
-%!     assert (e.message, "datalog_client: Not connected to a data-log server");
+%!     assert ({e.message, e.identifier}, {"datalog_client: Not connected to a data-log server", ...
+%!                                         "qon:datalog:notConnected"});
 %!   end
 %!   still_works (host);
 %! unwind_protect_cleanup
@@ -119,7 +121,7 @@
 %!       datalog_client ("record", 1, 0);
 %!       error ("no error raised");
 %!     catch e
-%!       assert (e.message, "datalog_client: Error", scenario);
+%!       assert ({e.message, e.identifier}, {"datalog_client: Error", "qon:datalog:recordFailed"}, scenario);
 %!     end
 %!     datalog_client ("disconnect");
 %!     assert (open_files () == files, scenario);

@@ -1,10 +1,11 @@
 % Octave-level tests of qon_sendpipe against the reference acceptor.
 
-%!function assert_error (call, message)
+%!function assert_error (call, message, id)
+%!  ## The error's text, and its identifier qon:sendpipe:ID.
 %!  try
 %!    call ();
 %!  catch err
-%!    assert (err.message, ["qon_sendpipe: " message], func2str (call));
+%!    assert ({err.message, err.identifier}, {["qon_sendpipe: " message], ["qon:sendpipe:" id]}, func2str (call));
 %!    return;
 %!  end
 %!  error ("no error from %s", func2str (call));
@@ -23,40 +24,45 @@
 %! qon_sendpipe_reset ();
 %! nowhere = "127.0.0.1,-2049";
 %! cases = {
-%!   @() qon_sendpipe (),                                "A desired action is required."
-%!   @() qon_sendpipe (100),                             "A destination host is required."
-%!   @() qon_sendpipe (100.9, 7),                        "A destination host is required."
-%!   @() qon_sendpipe (100, "h"),                        "A model name is required."
-%!   @() qon_sendpipe (100, "h", "m"),                   "An individual name is required."
-%!   @() qon_sendpipe (100, "h", "m", "i"),              "A list of variable names is required."
-%!   @() qon_sendpipe (100, "h", "m", "i", [1 2]),       "A list of variable names is required."
-%!   @() qon_sendpipe (100, "h", "m", "i", ["a"; "a"]),  "The variable names must differ from each other."
-%!   @() qon_sendpipe (100, "h", "m", "i", "x", 100),    "A slot number from 0 to 99 is required."
-%!   @() qon_sendpipe (100, nowhere, "m", "i", "x"),     "Unable to open sendpipe."
-%!   @() qon_sendpipe (150, "h", "m"),                   "An individual name is required."
-%!   @() qon_sendpipe (150, nowhere, "m", "i", 3),       "Unable to open sendpipe."
-%!   @() qon_sendpipe (200),                             "Incorrect data to send"
-%!   @() qon_sendpipe (200, 1, 0),                       "No sendpipe is open."
-%!   @() qon_sendpipe (250, 0),                          "Incorrect data to send"
-%!   @() qon_sendpipe (250, 0, 1),                       "No sendpipe is open."
-%!   @() qon_sendpipe (300, -1),                         "A slot number from 0 to 99 is required."
-%!   @() qon_sendpipe (500, NaN),                        "A slot number from 0 to 99 is required."
+%!   @() qon_sendpipe (),                                "A desired action is required."                    "usage"
+%!   @() qon_sendpipe (100),                             "A destination host is required."                  "usage"
+%!   @() qon_sendpipe (100.9, 7),                        "A destination host is required."                  "usage"
+%!   @() qon_sendpipe (100, "h"),                        "A model name is required."                        "usage"
+%!   @() qon_sendpipe (100, "h", "m"),                   "An individual name is required."                  "usage"
+%!   @() qon_sendpipe (100, "h", "m", "i"),              "A list of variable names is required."            "usage"
+%!   @() qon_sendpipe (100, "h", "m", "i", [1 2]),       "A list of variable names is required."            "usage"
+%!   @() qon_sendpipe (100, "h", "m", "i", ["a"; "a"]),  "The variable names must differ from each other."  "invalid"
+%!   @() qon_sendpipe (100, "h", "m", "i", "x", 100),    "A slot number from 0 to 99 is required."          "usage"
+%!   @() qon_sendpipe (100, nowhere, "m", "i", "x"),     "Unable to open sendpipe."                         "openFailed"
+%!   @() qon_sendpipe (150, "h", "m"),                   "An individual name is required."                  "usage"
+%!   @() qon_sendpipe (150, nowhere, "m", "i", 3),       "Unable to open sendpipe."                         "openFailed"
+%!   @() qon_sendpipe (200),                             "Incorrect data to send"                           "usage"
+%!   @() qon_sendpipe (200, 1, 0),                       "No sendpipe is open."                             "notOpen"
+%!   @() qon_sendpipe (250, 0),                          "Incorrect data to send"                           "usage"
+%!   @() qon_sendpipe (250, 0, 1),                       "No sendpipe is open."                             "notOpen"
+%!   @() qon_sendpipe (300, -1),                         "A slot number from 0 to 99 is required."          "usage"
+%!   @() qon_sendpipe (500, NaN),                        "A slot number from 0 to 99 is required."          "usage"
 %! };
 %! for k = 1:rows (cases)
-%!   assert_error (cases{k, 1}, cases{k, 2});
+%!   assert_error (cases{k, :});
 %! end
 %! ## A name longer than a stream holds would be cut, and names that differ
 %! ## only past it would be one: refused.
 %! long = [repmat("n", 2, 127) ["a"; "b"]];
-%! assert_error (@() qon_sendpipe (100, "h", "m", "i", long), "A variable name has at most 127 characters.");
+%! assert_error (@() qon_sendpipe (100, "h", "m", "i", long), ...
+%!               "A variable name has at most 127 characters.", "invalid");
 %! ## What names no host or no number.
 %! assert_error (@() qon_sendpipe ("open", "127.0.0.1,184,5", "m", "i", "a"), ...
-%!               "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).");
+%!               "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).", "invalid");
 %! assert_error (@() qon_sendpipe ("open", ["127.0.0.1" char(0) "x"], "m", "i", "a"), ...
-%!               "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).");
-%! assert_error (@() qon_sendpipe ({}), "An unknown action was specified.");
-%! assert_error (@() qon_sendpipe ("isopen", {1}), "A slot number from 0 to 99 is required.");
-%! assert_error (@() qon_sendpipe ("value", 0, {1}), "Incorrect data to send");
+%!               "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).", "invalid");
+%! assert_error (@() qon_sendpipe ("Open"), ...
+%!               ["An unknown action was specified: 'Open'. The actions are 'open', 'broadcast', 'send', " ...
+%!                "'value', 'close', 'request', 'isopen', 'timeout', or the numbers 100, 150, 200, 250, 300, " ...
+%!                "400, 500."], "usage");
+%! assert_error (@() qon_sendpipe ({}), "An unknown action was specified.", "usage");
+%! assert_error (@() qon_sendpipe ("isopen", {1}), "A slot number from 0 to 99 is required.", "usage");
+%! assert_error (@() qon_sendpipe ("value", 0, {1}), "Incorrect data to send", "usage");
 %! assert (qon_sendpipe (500), 0);
 %! assert (qon_sendpipe (500, 3), 0);
 %! qon_sendpipe (300);
@@ -75,7 +81,7 @@
 %! refused = {0, -1, -Inf, NaN, [], [1 2], "5", true, 1i, {1}, struct()};
 %! for k = 1:numel (refused)
 %!   assert_error (@() qon_sendpipe ("timeout", refused{k}), ...
-%!                 "The time-out is a positive number of seconds, or Inf to wait for ever.");
+%!                 "The time-out is a positive number of seconds, or Inf to wait for ever.", "usage");
 %! end
 %! assert (qon_sendpipe ("timeout"), 3);
 %! ## The bound is on the acceptor's silence: a short one does not end an
@@ -104,7 +110,7 @@
 %!test
 %! ## An unknown action prints its number as given (without a line end),
 %! ## then fails.
-%! assert_error (@() qon_sendpipe (-0.5), "An unknown action was specified.");
+%! assert_error (@() qon_sendpipe (-0.5), "An unknown action was specified.", "usage");
 %! assert (evalc ("try, qon_sendpipe (-0.5); catch, end"), "Action -0.5");
 %! assert (evalc ("try, qon_sendpipe (12.25); catch, end"), "Action 12.25");
 
@@ -119,13 +125,14 @@
 %!   assert (! isempty (strfind (trace, "variable 0 'x  ' = 0")));
 %!   assert (! isempty (strfind (trace, "variable 1 'yy ' = 0")));
 %!   assert (qon_sendpipe (500, 0), 1);
-%!   assert_error (@() qon_sendpipe (100, acc.host, "m", "i", "z"), "A send pipe is already open.");
+%!   assert_error (@() qon_sendpipe (100, acc.host, "m", "i", "z"), "A send pipe is already open.", ...
+%!                 "alreadyOpen");
 %!   qon_sendpipe (200, [1 9; -2.5 9], 0);
 %!   qon_acceptor_wait (acc, "data 1 (type 11, 12 bytes): 1 -2.5");
-%!   assert_error (@() qon_sendpipe (200, [1; 2; 3], 0), "Incorrect data to send");
-%!   assert_error (@() qon_sendpipe (200, single ([1; 2]), 0), "Incorrect data to send");
-%!   assert_error (@() qon_sendpipe (200, zeros (2, 0), 0), "Incorrect data to send");
-%!   assert_error (@() qon_sendpipe (250, 0, 4), "Error sending on pipe.");
+%!   assert_error (@() qon_sendpipe (200, [1; 2; 3], 0), "Incorrect data to send", "usage");
+%!   assert_error (@() qon_sendpipe (200, single ([1; 2]), 0), "Incorrect data to send", "usage");
+%!   assert_error (@() qon_sendpipe (200, zeros (2, 0), 0), "Incorrect data to send", "usage");
+%!   assert_error (@() qon_sendpipe (250, 0, 4), "Error sending on pipe.", "sendFailed");
 %!   qon_sendpipe (200, [0.1; 3], 0);
 %!   trace = qon_acceptor_wait (acc, "data 2 (type 11, 12 bytes): 0.1 3");
 %!   assert (isempty (strfind (trace, "value")));
@@ -207,12 +214,13 @@
 %!   qon_sendpipe (200, 1, 0);
 %!   qon_sendpipe (200, 2, 0);
 %!   qon_acceptor_wait (acc, "sent close");
-%!   assert_error (@() qon_sendpipe (400), "Error polling on pipe.");
-%!   assert_error (@() qon_sendpipe (400), "Error polling on pipe.");
+%!   assert_error (@() qon_sendpipe (400), "Error polling on pipe.", "pollFailed");
+%!   assert_error (@() qon_sendpipe (400), "Error polling on pipe.", "pollFailed");
 %!   qon_acceptor_wait (acc, "close received");
 %!   assert (qon_sendpipe (500, 0), 0);
-%!   assert_error (@() qon_sendpipe (200, 3, 0), "Error sending on pipe.");
-%!   assert_error (@() qon_sendpipe (100, acc.host, "m", "i", "z"), "A send pipe is already open.");
+%!   assert_error (@() qon_sendpipe (200, 3, 0), "Error sending on pipe.", "sendFailed");
+%!   assert_error (@() qon_sendpipe (100, acc.host, "m", "i", "z"), "A send pipe is already open.", ...
+%!                 "alreadyOpen");
 %!   qon_sendpipe (300, 0);
 %!   assert (qon_sendpipe (400), 0);
 %!   ## The acceptor ending closes every pipe it still has.
@@ -225,7 +233,7 @@
 %!     try
 %!       qon_sendpipe (400);
 %!     catch err
-%!       assert (err.message, "qon_sendpipe: Error polling on pipe.");
+%!       assert ({err.message, err.identifier}, {"qon_sendpipe: Error polling on pipe.", "qon:sendpipe:pollFailed"});
 %!       failed = true;
 %!       break;
 %!     end
@@ -245,7 +253,8 @@
 %!   qon_sendpipe (150, acc.host, "first", "I", 0);
 %!   qon_sendpipe (150, acc.host, "third", "I", 2);
 %!   qon_acceptor_wait (acc, "pipe 2: header end");
-%!   assert_error (@() qon_sendpipe (150, "127.0.0.1,-2049", "m", "i", 1), "Unable to open sendpipe.");
+%!   assert_error (@() qon_sendpipe (150, "127.0.0.1,-2049", "m", "i", 1), "Unable to open sendpipe.", ...
+%!                 "openFailed");
 %!   assert (arrayfun (@(s) qon_sendpipe (500, s), 0:3), [1 0 1 0]);
 %!   qon_sendpipe (300, 0);
 %!   qon_acceptor_wait (acc, "pipe 1: closed");
@@ -274,6 +283,94 @@
 %!   [dt, model, individual, names, got] = qon_read_dataset (fullfile (folder, "pipe1.dat"));
 %!   assert ({model, individual, names}, {"walker", "s02", ["hip "; "knee"; "t   "]});
 %!   assert (got, double (single (values')));
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%! end_unwind_protect
+
+%!test
+%! ## A model or individual that is not one word, and a cell of names that
+%! ## is not one text per name, are refused before anything is sent: the
+%! ## acceptor sees no connection until the good open.
+%! qon_sendpipe_reset ();
+%! acc = qon_acceptor_start ();
+%! unwind_protect
+%!   h = acc.host;
+%!   why = "must be one word, without white space: ";
+%!   cases = {
+%!     @() qon_sendpipe ("open", h, "my model", "i", ["a"; "b"]),  ["The model " why "'my model' has a blank at " ...
+%!                                                                  "character 3."]
+%!     @() qon_sendpipe (100, h, "walker ", "s01", "a"),           ["The model " why "'walker ' has a blank at " ...
+%!                                                                  "character 7."]
+%!     @() qon_sendpipe ("open", h, "", "i", "a"),                 "The model must be one word, not empty."
+%!     @() qon_sendpipe ("open", h, "m", "", {"a"}),               "The individual must be one word, not empty."
+%!     @() qon_sendpipe ("broadcast", h, "m", "s 01"),             ["The individual " why "'s 01' has a blank at " ...
+%!                                                                  "character 2."]
+%!     @() qon_sendpipe (150, h, ["m" char(9) "x"], "i", 3),       ["The model " why "'m\\tx' has a tab at " ...
+%!                                                                  "character 2."]
+%!     @() qon_sendpipe ("broadcast", h, "m", ["i" char(10)]),     ["The individual " why "'i\\n' has a line end " ...
+%!                                                                  "at character 2."]
+%!   };
+%!   for k = 1:rows (cases)
+%!     assert_error (cases{k, :}, "invalid");
+%!   end
+%!   names = {
+%!     {},                            "The cell of variable names holds no name.",                      "invalid"
+%!     cell(1, 0),                    "The cell of variable names holds no name.",                      "invalid"
+%!     {"a", "b"; "c", "d"},          "The cell of variable names is one row or one column of texts.",  "usage"
+%!     {"a", 1},                      "Variable name 2 of the cell is not a text (a character row).",   "usage"
+%!     {"a"; ["b"; "c"]},             "Variable name 2 of the cell is not a text (a character row).",   "usage"
+%!     {{"a"}},                       "Variable name 1 of the cell is not a text (a character row).",   "usage"
+%!     {"a", "b", ""},                "Variable name 3 of the cell is empty.",                          "invalid"
+%!     {["a" char(0) "b"]},           "Variable name 1 of the cell holds a zero character.",            "invalid"
+%!     {"a", "b", "a"},               "The variable names must differ from each other.",                "invalid"
+%!     {"a", repmat("n", 1, 128)},    "A variable name has at most 127 characters.",                    "invalid"
+%!   };
+%!   for k = 1:rows (names)
+%!     given = names{k, 1};
+%!     assert_error (@() qon_sendpipe ("open", h, "m", "i", given, 3), names{k, 2:3});
+%!   end
+%!   assert (arrayfun (@(s) qon_sendpipe ("isopen", s), [0 3]), [0 0]);
+%!   qon_sendpipe ("broadcast", h, "walker", "s01");
+%!   trace = qon_acceptor_wait (acc, "pipe 1: header end");
+%!   assert (numel (strfind (trace, "connected from")), 1);
+%!   assert (! isempty (strfind (trace, "pipe 1: header model=walker individual=s01 variables=1")));
+%! unwind_protect_cleanup
+%!   qon_sendpipe_reset ();
+%!   qon_acceptor_stop (acc);
+%! end_unwind_protect
+
+%!test
+%! ## Names as a cell of texts, one name each, taken as they are: the names
+%! ## of a recording that qon_load read go straight back out, and the
+%! ## acceptor records them. A row cell does as a column.
+%! qon_sendpipe_reset ();
+%! folder = tempname ();
+%! mkdir (folder);
+%! acc = qon_acceptor_start ("--record", fullfile (folder, "pipe%d.dat"));
+%! unwind_protect
+%!   f = qon_write_text (sprintf (["$BEGIN_HEADER\n$COLUMN\n$MODEL walker\n$INDIVIDUAL s01\n$N 2\n" ...
+%!     "$VAR hip\n$VAR knee_angle\n$VAR t\n$END_HEADER\n$hip\n1 2\n$knee_angle\n-3.5 4\n$t\n0 0.01\n"]));
+%!   s = qon_load (f);
+%!   qon_sendpipe ("open", acc.host, s.model, s.individual, s.names, 0);
+%!   qon_sendpipe ("open", acc.host, "M", "I", {"x", "longer_name"}, 1);
+%!   trace = qon_acceptor_wait (acc, "pipe 2: header end");
+%!   assert (! isempty (strfind (trace, "pipe 1: variable 1 'knee_angle' = 0")));
+%!   assert (! isempty (strfind (trace, "pipe 2: variable 1 'longer_name' = 0")));
+%!   for k = 1:rows (s.values)
+%!     qon_sendpipe ("send", s.values(k, :)', 0);
+%!   end
+%!   qon_sendpipe ("send", [7; 8], 1);
+%!   qon_sendpipe ("close", 1);
+%!   qon_sendpipe ("close", 0);
+%!   qon_acceptor_wait (acc, "pipe 1: recorded 2 frames of 3 variables");
+%!   qon_acceptor_wait (acc, "pipe 2: recorded 1 frames of 2 variables");
+%!   a = qon_load (fullfile (folder, "pipe1.dat"));
+%!   b = qon_load (fullfile (folder, "pipe2.dat"));
+%!   assert ({a.model, a.individual, a.names, a.values}, {"walker", "s01", s.names, s.values});
+%!   assert ({b.names, b.values}, {{"x"; "longer_name"}, [7 8]});
 %! unwind_protect_cleanup
 %!   qon_sendpipe_reset ();
 %!   qon_acceptor_stop (acc);

@@ -18,8 +18,22 @@ struct DatalogModule {
   void *consoleUser;
 };
 
+// What kind of error ended an operation, so that a host can tell them
+// apart without matching the texts.
+enum DatalogErrorKind {
+  DATALOG_ERROR_USAGE,             // an argument the operation cannot take
+  DATALOG_ERROR_HOST_NOT_FOUND,    // the host name does not resolve
+  DATALOG_ERROR_NO_VARIABLE_LIST,  // connected, but no variable list came
+  DATALOG_ERROR_NOT_CONNECTED,
+  DATALOG_ERROR_NO_SELECTION,      // get before any selection was sent
+  DATALOG_ERROR_UNKNOWN_VARIABLE,  // no such variable number or name
+  DATALOG_ERROR_RECORD_FAILED,     // the selection did not reach the server
+  DATALOG_ERROR_MEMORY
+};
+
 struct DatalogError {
   char text[DATALOG_ERROR_SIZE];
+  int kind;  // a DatalogErrorKind
 };
 
 void datalogModuleInit(DatalogModule *module, DatalogConsoleFn console, void *user);
@@ -38,6 +52,11 @@ void datalogDisconnect(DatalogModule *module);
 // connection. A variable without a name gives the empty text.
 int datalogVariableNames(DatalogModule *module, qonRTArray<const char *> &names, DatalogError *error);
 int datalogRecord(DatalogModule *module, double number, double flag, DatalogError *error);
+// The same for the variable of that name, found as the dataset reader
+// finds one: the first whose name is the same, else the first whose name
+// differs in case only. A name that ends in blanks (a padded row of the
+// names) that finds none is looked up again without them.
+int datalogRecordNamed(DatalogModule *module, const char *name, double flag, DatalogError *error);
 
 // How long an exchange waits on a silent server, in seconds (infinity:
 // for ever). Setting it gives the previous value; a number that is not

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "dataset_pipe.h"
+#include "one_word.h"
 #include "peer_wait.h"
 #include "send_pipe_open.h"
 #include "sendpipe_print.h"
@@ -32,6 +33,8 @@ static const char *const error_texts[] = {
     "The time-out is a positive number of seconds, or Inf to wait for ever.",
     "The host is \"host\" or \"host,N\", N a whole number (the port 2050 + N).",
     "A variable name has at most 127 characters.",
+    "The model must be one word.",
+    "The individual must be one word.",
 };
 static_assert(sizeof error_texts / sizeof error_texts[0] == SENDPIPE_RESULT_COUNT,
               "one text per result");
@@ -59,6 +62,10 @@ static void matrix_row(const char *chars, int rows, int columns, int i, char *ro
 static int open_slot(int slot, const char *host, const char *model, const char *individual,
                      const char *const *names, int count) {
   if (!SendPipeHostIsValid(host)) return SENDPIPE_BAD_HOST;
+  // The acceptor would read the header's fields shifted, and record
+  // another model and individual than were named.
+  if (!SendPipeIsOneWord(model)) return SENDPIPE_BAD_MODEL;
+  if (!SendPipeIsOneWord(individual)) return SENDPIPE_BAD_INDIVIDUAL;
   SendPipeSlot *s = &sendpipe_slots[slot];
   s->values = (double *)calloc(count > 0 ? (size_t)count : 1, sizeof(double));
   if (!s->values) return SENDPIPE_NO_MEMORY;
@@ -92,6 +99,14 @@ int SendPipeOpen(int slot, const char *host, const char *model, const char *indi
   free(rows_of);
   free(texts);
   return r;
+}
+
+int SendPipeOpenNames(int slot, const char *host, const char *model, const char *individual,
+                      const char *const *names, int count) {
+  if (SlotInUse(slot)) return SENDPIPE_ALREADY_OPEN;
+  for (int i = 0; i < count; i++)
+    if (strlen(names[i]) > STREAM_NAME_SIZE - 1) return SENDPIPE_LONG_NAME;
+  return open_slot(slot, host, model, individual, names, count);
 }
 
 int SendPipeOpenBroadcast(int slot, const char *host, const char *model, const char *individual) {

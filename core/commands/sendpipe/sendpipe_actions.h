@@ -26,6 +26,8 @@ enum SendPipeResult {
   SENDPIPE_BAD_TIMEOUT,
   SENDPIPE_BAD_HOST,
   SENDPIPE_LONG_NAME,
+  SENDPIPE_BAD_MODEL,       // not one word (one_word.h)
+  SENDPIPE_BAD_INDIVIDUAL,  // not one word
   SENDPIPE_RESULT_COUNT
 };
 
@@ -48,6 +50,9 @@ int SendPipeSlotNumber(double value, int *slot);
 // (as a character matrix stores them); blanks that pad a row are kept.
 int SendPipeOpen(int slot, const char *host, const char *model, const char *individual,
                  const char *names, int rows, int columns);
+// The same with `count` names, each taken as it is.
+int SendPipeOpenNames(int slot, const char *host, const char *model, const char *individual,
+                      const char *const *names, int count);
 int SendPipeOpenBroadcast(int slot, const char *host, const char *model, const char *individual);
 // The first `count` elements of `data` become the values; count must match
 // the slot's variables.

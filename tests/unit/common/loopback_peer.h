@@ -41,6 +41,12 @@ class LoopbackPeer {
     conn_ = accept(listener_, nullptr, nullptr);
     return conn_ >= 0;
   }
+  // Whether a sender has connected, without waiting: a connection on the
+  // loopback interface is complete before connect returns.
+  bool Connected() const {
+    pollfd p{listener_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
   void Send(const std::vector<unsigned char> &bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {

@@ -87,6 +87,12 @@ struct Command {
     loud();
     return r;
   }
+  int record(const char *name, double flag) {
+    quiet();
+    int r = datalogRecordNamed(&module, name, flag, &error);
+    loud();
+    return r;
+  }
 };
 
 TEST(DatalogCommand, ConnectListsTheVariables) {
@@ -178,6 +184,50 @@ TEST(DatalogCommand, ErrorsWithoutConnectionOrSelection) {
     EXPECT_EQ(c.record(n, 1), -1) << n;
     EXPECT_STREQ(c.error.text, "Variable number outside 1 to 2");
   }
+}
+
+// A name finds its variable as the dataset reader does: the same name
+// first, then one that differs in case only; a padded row of get_vars
+// finds the name without its blanks. Each found variable is selected and
+// deselected again.
+TEST(DatalogCommand, RecordByName) {
+  Command c;
+  const struct {
+    const char *name;
+    int index;  // from 0; -1 for none
+  } cases[] = {
+      {"knee_angle", 2}, {"KNEE_ANGLE", 3}, {"Knee_Angle", 2}, {"knee", 1}, {"x", 4},     {"X", 5},
+      {"hip  ", 0},      {"HIP ", 0},       {"", 6},           {"   ", 6}, {"ankle", -1}, {"hi", -1},
+      {"hip_", -1},      {" hip", -1},
+  };
+  const int n = 7;
+  size_t found = 0;
+  for (const auto &k : cases) found += k.index >= 0;
+  c.peer.expect(setupAndVars);
+  c.peer.reply(floatVars({"hip", "Knee", "knee_angle", "KNEE_ANGLE", "x", "X", nullptr}));
+  c.peer.expect(2 * found * selectionBytes(n));
+  ASSERT_EQ(c.connect(), 0);
+  Bytes expected, none(n, 0);
+  for (const auto &k : cases) {
+    if (k.index < 0) {
+      EXPECT_EQ(c.record(k.name, 1), -1) << k.name;
+      EXPECT_EQ(std::string(c.error.text), std::string("The server logs no variable named '") + k.name + "'");
+      EXPECT_EQ(c.error.kind, DATALOG_ERROR_UNKNOWN_VARIABLE);
+      continue;
+    }
+    EXPECT_EQ(c.record(k.name, 1), 0) << k.name << ": " << c.error.text;
+    EXPECT_EQ(c.record(k.name, 0), 0) << k.name;
+    Bytes one = none;
+    one[k.index] = 1;
+    expected = cat({expected, frame(header(4, 1, n)), frame(one), frame(header(4, 1, n)), frame(none)});
+  }
+  datalogDisconnect(&c.module);
+  Bytes sent = c.peer.finish();
+  EXPECT_EQ(Bytes(sent.begin() + setupAndVars, sent.end()), expected);
+  datalogModuleRelease(&c.module);
+  EXPECT_EQ(datalogRecordNamed(&c.module, "hip", 1, &c.error), -1);
+  EXPECT_STREQ(c.error.text, "Not connected to a data-log server");
+  EXPECT_EQ(c.error.kind, DATALOG_ERROR_NOT_CONNECTED);
 }
 
 TEST(DatalogCommand, HostNotFoundKeepsTheConnection) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loopback_peer.h"
+#include "one_word.h"
 #include "send_pipe_open.h"
 #include "sendpipe_actions.h"
 #include "sendpipe_print.h"
@@ -94,6 +95,71 @@ TEST_F(SendPipe, HostsWithJunkAfterTheOffsetAreRefused) {
   for (const Case &c : cases) EXPECT_EQ(c.valid, SendPipeHostIsValid(c.host)) << c.host;
   EXPECT_EQ(SENDPIPE_BAD_HOST, SendPipeOpenBroadcast(0, "127.0.0.1,1x", "M", "I"));
   EXPECT_FALSE(SlotInUse(0));
+}
+
+// A model or individual that the acceptor would not read as one word is
+// refused before any connection is made, and the text says why.
+TEST_F(SendPipe, ModelAndIndividualAreOneWord) {
+  struct Case {
+    const char *text;
+    const char *problem;
+  } cases[] = {
+      {"walker", ""},
+      {"w\xC3\xA9", ""},  // é: letters of any language
+      {"", "The model must be one word, not empty."},
+      {"my model", "The model must be one word, without white space: 'my model' has a blank at character 3."},
+      {"m ", "The model must be one word, without white space: 'm ' has a blank at character 2."},
+      {"a\tb", "The model must be one word, without white space: 'a\\tb' has a tab at character 2."},
+      {"a\r\n", "The model must be one word, without white space: 'a\\r\\n' has a line end at character 2."},
+      {"a\x1F", "The model must be one word, without white space: 'a\\x1F' has white space at character 2."},
+      {"ab\xE2\x80\x83",  // an em space, shown as it is
+       "The model must be one word, without white space: 'ab\xE2\x80\x83' has white space at character 3."},
+      {"\x01 ", "The model must be one word, without white space: '\\x01 ' has a blank at character 2."},
+  };
+  for (const Case &c : cases) {
+    char text[256];
+    SendPipeWordProblem("model", c.text, text, sizeof text);
+    EXPECT_STREQ(text, c.problem) << c.text;
+    EXPECT_EQ(SendPipeIsOneWord(c.text), !*c.problem) << c.text;
+  }
+  // A long text is cut in the message.
+  std::string long_text = std::string(70, 'x') + " y";
+  char text[256];
+  SendPipeWordProblem("individual", long_text.c_str(), text, sizeof text);
+  EXPECT_EQ(std::string(text), "The individual must be one word, without white space: '" + std::string(63, 'x') +
+                                   "...' has a blank at character 71.");
+
+  LoopbackPeer peer;
+  std::string host = peer.hostspec();
+  const char names[] = {'a'};
+  EXPECT_EQ(SendPipeOpen(0, host.c_str(), "my model", "I", names, 1, 1), SENDPIPE_BAD_MODEL);
+  EXPECT_EQ(SendPipeOpen(0, host.c_str(), "M", "", names, 1, 1), SENDPIPE_BAD_INDIVIDUAL);
+  EXPECT_EQ(SendPipeOpenBroadcast(0, host.c_str(), "M\n", "I"), SENDPIPE_BAD_MODEL);
+  EXPECT_EQ(SendPipeOpenBroadcast(0, host.c_str(), "M", "s 01"), SENDPIPE_BAD_INDIVIDUAL);
+  EXPECT_FALSE(SlotInUse(0));
+  EXPECT_FALSE(peer.Connected()) << "nothing reached the acceptor";
+  ASSERT_EQ(SendPipeOpenBroadcast(0, host.c_str(), "M", "I"), SENDPIPE_OK);
+  EXPECT_TRUE(peer.Connected());
+}
+
+// Names given one by one are taken as they are, neither cut nor padded.
+TEST_F(SendPipe, NamesOneByOne) {
+  LoopbackPeer peer;
+  std::string host = peer.hostspec();
+  const char *names[] = {"hip", "knee_angle", "t"};
+  ASSERT_EQ(SendPipeOpenNames(0, host.c_str(), "M", "I", names, 3), SENDPIPE_OK);
+  Dataset *d = sendpipe_slots[0].dataset;
+  ASSERT_EQ(d->stream_count, 3);
+  for (int i = 0; i < 3; i++) EXPECT_STREQ(DatasetStreamAt(d, i)->name, names[i]);
+  EXPECT_EQ(DatasetStreamAt(d, 2)->value_cell, &sendpipe_slots[0].values[2]);
+  EXPECT_EQ(SendPipeOpenNames(0, host.c_str(), "M", "I", names, 3), SENDPIPE_ALREADY_OPEN);
+  std::string longest(127, 'n'), longer(128, 'n');
+  const char *fit[] = {longest.c_str()}, *too_long[] = {"a", longer.c_str()}, *twice[] = {"a", "b", "a"};
+  EXPECT_EQ(SendPipeOpenNames(1, host.c_str(), "M", "I", too_long, 2), SENDPIPE_LONG_NAME);
+  EXPECT_EQ(SendPipeOpenNames(1, host.c_str(), "M", "I", twice, 3), SENDPIPE_REPEATED_NAME);
+  EXPECT_FALSE(SlotInUse(1));
+  ASSERT_EQ(SendPipeOpenNames(1, host.c_str(), "M", "I", fit, 1), SENDPIPE_OK);
+  EXPECT_EQ(strlen(DatasetStreamAt(sendpipe_slots[1].dataset, 0)->name), 127u);
 }
 
 TEST_F(SendPipe, FailedOpenLeavesTheOtherSlotsInPlace) {

@@ -1,0 +1,3 @@
+#include "mex_errors.h"
+
+void MexFail(const char *id, const char *text) { mexErrMsgIdAndTxt(id, "%s", text); }
