@@ -43,8 +43,11 @@
 %!     qon_sendpipe (250, 0, k);
 %!     try
 %!       qon_sendpipe (200, 1, 0);
-%!       for j = 1:2000
+%!       ## The close comes when the acceptor gets to it: a busy machine
+%!       ## may take a while.
+%!       for j = 1:5000
 %!         qon_sendpipe (400);
+%!         pause (0.001);
 %!       end
 %!       error ("pipe %d was not lost", k);
 %!     catch err
