@@ -33,7 +33,11 @@ class Recording:
                      the marks of $IN and $OUT (0 when none)
     params           list of Param (name, value, units, constant)
     comments         list of str, the $COMMENT lines
-    repairs          list of str, each repair of damaged data the reader made
+    repairs          list of str: each repair of damaged data the reader
+                     made, each notice of the header, and what the file
+                     promised and did not give (frames short of $N, ASCII
+                     rows that run over a line or leave some of it unread, a
+                     number that cannot be read), naming the frame or line
     file             the path the recording was read from ("" for a new one)
 
     recording[name] gives the column of that variable (the exact name

@@ -57,6 +57,7 @@ typedef struct DataFile {
   int comment_count;
   int in_mark;
   int out_mark;
+  int header_lines;     // the lines of the header: the data section begins on the next
   FileVariable **vars;  // terminated by a none entry
   const char **var_keys;  // each variable's key, terminated by a none entry
   FileParam **params;

@@ -230,6 +230,7 @@ int DataFileParseHeader(DataFile *file, FILE *stream) {
       if (first_line) return refuse(file, "the file is empty");
       return refuse(file, "the header does not end: no $END_HEADER before the end of the file");
     }
+    file->header_lines++;
     char *line = trim(buf);
     log_message(LOG_TRACE, "HDRTRACE: read %5d bytes: %s\n", bytes, line);
     if (scrambled) {
