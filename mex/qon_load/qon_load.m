@@ -13,8 +13,12 @@
 %                      the header's texts ($TITLE, $WHEN, $SOURCE, $MODEL,
 %                      $INDIVIDUAL); '' when the file gives none (where
 %                      qon_read_dataset says 'UNKNOWN' and 'ANONYMOUS')
-%     dt               sample interval in seconds (single precision,
+%     dt               sample interval in seconds: the text of $DT read in
+%                      double precision (0.01 for $DT 0.01, where
+%                      qon_read_dataset gives the single-precision value,
 %                      widened); 0.008 when the file gives none
+%     time             frames x 1 column of the frame times: frame k (from
+%                      0) at k * dt, as (0:rows(values)-1)' * dt gives them
 %     layout           'ascii-columns', 'ascii-rows', 'binary-columns' or
 %                      'binary-rows'
 %     scrambled        true when the header was stored scrambled
@@ -89,13 +93,13 @@
 %                       there is no $BEGIN_HEADER on its first line (or on
 %                       the line after a $START line), or the header does
 %                       not end
-%     qon:load:memory   the file's values do not fit in memory (the
-%                       message names the size)
+%     qon:load:memory   the file's values (or its frame times) do not
+%                       fit in memory (the message names the size)
 %
 %   Example:
 %     s = qon_load('walk.txt');
 %     k = find(strcmp(s.names, 'knee_angle'));
-%     plot((0:rows(s.values)-1) * s.dt, s.values(:, k));
+%     plot(s.time, s.values(:, k));
 %     ylabel(sprintf('%s (%s)', s.names{k}, s.units{k}));
 %
 %     trials = qon_load('trials/*.dat');

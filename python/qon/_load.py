@@ -91,6 +91,10 @@ def load(path, dtype=np.float64):
     one qon.RepairWarning tells which files; their repairs list each case,
     one text each, naming the frame or the line (both counted from 1). The
     values are those the reader gives either way.
+
+    A Recording's dt is the text of the header's $DT read in double
+    precision (0.01 for $DT 0.01), and its time the frame times, k * dt for
+    frame k from 0, as Octave's qon_load gives them.
     """
     single = _single(dtype)
     if isinstance(path, (list, tuple)):

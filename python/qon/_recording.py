@@ -22,7 +22,12 @@ class Recording:
     names, units     lists of str, one per column of values
     range            NumPy array, variables x 2: each variable's lower and
                      upper end (0, 0 when the file gives none)
-    dt               seconds between frames
+    dt               seconds between frames: the text of the header's $DT
+                     read in double precision (0.01 for $DT 0.01; 0.008 when
+                     the file gives none)
+    time             NumPy array of the frame times, frame k (from 0) at
+                     k * dt, one per row of values (float64; made from dt
+                     and the frames at each use)
     title, when, source, model, individual
                      the header's texts ("" when the file gives none)
     layout           'ascii-columns', 'ascii-rows', 'binary-columns' or
@@ -100,6 +105,12 @@ class Recording:
     def __len__(self):
         """The number of frames."""
         return self.values.shape[0]
+
+    @property
+    def time(self):
+        """The frame times: frame k (from 0) at k * dt, as Octave's
+        qon_load gives them in the field time."""
+        return np.arange(len(self), dtype=np.float64) * float(self.dt)
 
     def to_pandas(self):
         """A pandas DataFrame of the values, one column per name, indexed by

@@ -1,6 +1,7 @@
 """qon.load and qon.save: the same recordings as Octave's qon_load, bit for
 bit; round trips through every layout; lists and patterns; the errors and
-the repairs' warning; what a file promised and did not give."""
+the repairs' warning; what a file promised and did not give; the exact time
+axis."""
 
 import json
 import os
@@ -110,7 +111,8 @@ def numbers_of(r):
     """A recording's numbers in the order Octave's dump writes them."""
     head = np.array([r.dt, r.frames_declared, r.in_mark, r.out_mark], dtype=np.float64)
     params = np.array([p.value for p in r.params], dtype=np.float64)
-    return np.concatenate([head, r.range.ravel(order="F"), params, r.values.ravel(order="F").astype(np.float64)])
+    return np.concatenate([head, r.range.ravel(order="F"), params, r.values.ravel(order="F").astype(np.float64),
+                           r.time])
 
 
 def same_bits(a, b):
@@ -188,8 +190,7 @@ def test_round_trip(folder, layout, scrambled, dtype):
              when="today", source="lab", in_mark=2, out_mark=30, params=params, comments=["one", "two"])
     r = qon.load(path, dtype=np.float32)
     assert same_bits(r.values.astype(np.float64), values.astype(np.float64))
-    assert (r.names, r.units, r.layout, r.scrambled, r.dt) == (names, ["m", "", "s", "-"], layout, scrambled,
-                                                                float(np.float32(0.004)))
+    assert (r.names, r.units, r.layout, r.scrambled, r.dt) == (names, ["m", "", "s", "-"], layout, scrambled, 0.004)
     assert (r.model, r.individual, r.title, r.when, r.source, r.in_mark, r.out_mark) == (
         "walker", "s01", "trip", "today", "lab", 2, 30)
     assert r.params == params and r.comments == ["one", "two"] and r.repairs == []
@@ -223,7 +224,7 @@ def test_lists_and_patterns(folder):
     made = os.path.join(folder, "made.txt")
     qon.save(made, qon.Recording(["v", "w"], np.eye(2), dt=0.02, layout="ascii-rows", comments=["new"]))
     again = qon.load(made)
-    assert (again.layout, again.dt, again.comments) == ("ascii-rows", float(np.float32(0.02)), ["new"])
+    assert (again.layout, again.dt, again.comments) == ("ascii-rows", 0.02, ["new"])
     qon.save(made, {"names": ["u"], "values": [[1.0], [2.0]], "model": "m"})
     assert qon.load(made).model == "m" and qon.load(made)["u"].tolist() == [1.0, 2.0]
 
@@ -265,6 +266,15 @@ def test_what_a_file_did_not_give(folder, content, values, repairs):
     assert r.repairs == repairs and single.repairs == repairs
     np.testing.assert_array_equal(r.values, values)
     np.testing.assert_array_equal(single.values, values)
+
+
+@pytest.mark.parametrize("dt_line, dt", [("$DT 0.01\n", 0.01), ("$DT 1e-3\n", 1e-3), ("$DT 0.0125\n", 0.0125),
+                                         ("", 0.008)])
+def test_exact_time_axis(folder, dt_line, dt):
+    r = qon.load(write(folder, "t.txt", "$BEGIN_HEADER\n$ROW\n" + dt_line + "$VAR a\n$END_HEADER\n1\n2\n3\n4\n"))
+    assert r.dt == dt
+    assert r.time.dtype == np.float64 and r.time.tolist() == [k * dt for k in range(4)]
+    assert qon.Recording(["v"], np.zeros((3, 1)), dt=0.5).time.tolist() == [0, 0.5, 1]
 
 
 def test_warning_names_the_repaired_files(folder):

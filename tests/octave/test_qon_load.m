@@ -1,5 +1,6 @@
 % Octave-level tests of qon_load: every part of a recording, many files,
-% the errors and the warning; what a file promised and did not give.
+% the errors and the warning; what a file promised and did not give; the
+% exact time axis.
 
 %!shared fixtures, gait, rich
 %! fixtures = getenv ("QON_FIXTURES");
@@ -33,7 +34,7 @@
 %!   "$BOGUS 1\n$END_HEADER\n1 2 3\n4 5 6\n7 8 9\n"]));
 %! bare = qon_write_text (sprintf ("$BEGIN_HEADER\n$END_HEADER\n"));
 %! table = {rich, struct("title", "Trial 3, left", "when", "today", "source", "lab", "model", "big walker", ...
-%!   "individual", "s01", "dt", double (single (0.01)), "layout", "ascii-columns", "scrambled", false, ...
+%!   "individual", "s01", "dt", 0.01, "time", [0; 0.01; 0.02], "layout", "ascii-columns", "scrambled", false, ...
 %!   "frames_declared", 3, "in_mark", 1, "out_mark", 2, "names", {{"a"; "b"; "c"}}, ...
 %!   "units", {{"m"; "rad"; "nounits"}}, "range", [-1 1; 0 3.25; -1 1], "values", [1 4 5; 2 4 6; 3 4 7], ...
 %!   "params", params, "comments", {{"first comment"; ""}}, "repairs", {repairs})};
@@ -43,13 +44,13 @@
 %!   "frames_declared", 5, "out_mark", 3, "names", {{"x"; "X"}}, "units", {{"m"; "s"}}, ...
 %!   "range", [0 9; 0 0], "values", [3 2; 6 5; 9 8], "repairs", {{": Unknown keyword '$BOGUS' in data file";
 %!   "3 of the 5 frames that $N declares were read; the data end at line 11"}})};
-%! table(end + 1, :) = {bare, struct("dt", double (single (0.008)), "layout", "ascii-rows", ...
+%! table(end + 1, :) = {bare, struct("dt", 0.008, "time", zeros (0, 1), "layout", "ascii-rows", ...
 %!   "names", {cell(0, 1)}, "range", zeros (0, 2), "values", zeros (0, 0), "comments", {cell(0, 1)}, ...
 %!   "repairs", {cell(0, 1)}, "params", struct ("name", cell (0, 1), "value", cell (0, 1), ...
 %!   "units", cell (0, 1), "constant", cell (0, 1)))};
 %! ## The gait recording in every layout, plain and scrambled.
 %! gait_fields = struct ("title", "Five frames of a gait trial", "model", "walker", "individual", "s01", ...
-%!   "dt", gait{1}, "names", {cellstr(gait{4})}, "values", gait{5}, "comments", ...
+%!   "dt", 0.02, "time", (0:4)' * 0.02, "names", {cellstr(gait{4})}, "values", gait{5}, "comments", ...
 %!   {{"small fixture shared by the layout tests"}}, "repairs", {cell(0, 1)});
 %! gait_files = {"gait_columns.txt", "ascii-columns", false; "gait_rows.txt", "ascii-rows", false;
 %!   "gait_binary_columns.dat", "binary-columns", false; "gait_binary_rows.dat", "binary-rows", false;
@@ -162,6 +163,20 @@
 %!                              "Info: model is 'UNKNOWN', individual is 'ANONYMOUS'\n"], f, rows (values)));
 %!   assert (v, s.values);
 %! end
+
+%!test
+%! ## dt is the text of $DT read in double precision, time the frame times
+%! ## (frame k from 0 at k times dt); qon_read_dataset keeps its float.
+%! cases = {"$DT 0.01\n", 0.01; "$DT 1e-3\n", 1e-3; "$DT 0.0125\n", 0.0125; "", 0.008};
+%! for k = 1:rows (cases)
+%!   f = qon_write_text (sprintf (["$BEGIN_HEADER\n$ROW\n" cases{k, 1} "$VAR a\n$END_HEADER\n1\n2\n3\n4\n"]));
+%!   s = qon_load (f);
+%!   assert ({s.dt, s.time}, {cases{k, 2}, (0:3)' * cases{k, 2}});
+%!   evalc ("[dt, m, i, n, v] = qon_read_dataset (f);");
+%!   assert (dt, double (single (cases{k, 2})));
+%! end
+%! s = qon_load (f);
+%! assert (fieldnames (s)(7:8), {"dt"; "time"});
 
 %!test
 %! ## A folder of 20 files: a pattern gives them in sorted order, a cell

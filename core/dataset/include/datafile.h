@@ -49,6 +49,7 @@ typedef struct DataFile {
   int header_begun;
   int end_reached;
   float dt;
+  double dt_exact;  // $DT's text read in double precision (dt is it as a float); 0.008 without one
   int frames_read;
   int frames_declared;
   int var_count;

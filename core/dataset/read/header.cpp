@@ -166,7 +166,10 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
       if (copy) DataFileAddComment(file, copy);
       break;
     }
-    case KW_DT: file->dt = (float)atof(text); break;
+    case KW_DT:
+      file->dt_exact = atof(text);
+      file->dt = (float)file->dt_exact;
+      break;
     case KW_END_HEADER: return 1;
     case KW_MODEL: replace_text(file, &file->model, text); break;
     case KW_N:
