@@ -8,10 +8,10 @@
 #include "memory_room.h"
 #include "mex_host.h"
 
-static const char *const field_names[] = {"file",       "title",    "when",     "source",    "model",
-                                          "individual", "dt",       "layout",   "scrambled", "frames_declared",
-                                          "in_mark",    "out_mark", "names",    "units",     "range",
-                                          "values",     "params",   "comments", "repairs"};
+static const char *const field_names[] = {"file",     "title",  "when",   "source",    "model",           "individual",
+                                          "dt",       "time",   "layout", "scrambled", "frames_declared", "in_mark",
+                                          "out_mark", "names",  "units",  "range",     "values",          "params",
+                                          "comments", "repairs"};
 enum { FIELD_COUNT = sizeof field_names / sizeof field_names[0] };
 
 static const char *const param_fields[] = {"name", "value", "units", "constant"};
@@ -58,6 +58,24 @@ static mxArray *values(const LoadColumns *c, LoadedFile *loaded) {
   return m;
 }
 
+// The frame times: frame k (from 0) at k times dt, each product in double
+// precision, as (0:frames-1)' * dt gives them. They are written where the
+// host takes them over, as the values are: a copy would cost more than the
+// products.
+static mxArray *times(const DataFile *f, int frames, const char *path) {
+  size_t n = frames > 0 ? (size_t)frames : 0;
+  double *t = n ? (double *)MexMatrixAllocate(NULL, n * sizeof(double)) : NULL;
+  mxArray *m = NULL;
+  if (t || !n) {
+    for (size_t k = 0; k < n; k++) t[k] = (double)k * f->dt_exact;
+    m = MexMatrixTake(t, n, 1);
+  }
+  if (!m)
+    mexErrMsgIdAndTxt("qon:load:memory", "Not enough memory to read %s: its frame times need %llu bytes.", path,
+                      (unsigned long long)(n * sizeof(double)));
+  return m;
+}
+
 static mxArray *params(const DataFile *file) {
   mxArray *p = mxCreateStructMatrix((mwSize)file->param_count, 1, 4, (const char **)param_fields);
   for (int i = 0; i < file->param_count; i++) {
@@ -79,7 +97,7 @@ static void fill_header(mxArray *a, mwIndex i, const char *path, const DataFile 
   set(a, i, "source", text(f->source));
   set(a, i, "model", text(f->model));
   set(a, i, "individual", text(f->individual));
-  set(a, i, "dt", MexScalar(f->dt));
+  set(a, i, "dt", MexScalar(f->dt_exact));
   set(a, i, "layout", text(LoadLayoutName(f)));
   set(a, i, "scrambled", mxCreateLogicalScalar(f->scrambled != 0));
   set(a, i, "frames_declared", MexScalar(f->frames_declared));
@@ -98,6 +116,7 @@ size_t LoadStructFill(mxArray *a, mwIndex i, const char *path, LoadedFile *loade
     return bytes;
   }
   fill_header(a, i, path, f);
+  set(a, i, "time", times(f, c.frames, path));
   set(a, i, "names", text_column(c.count, [&](int k) { return c.vars[k]->name; }));
   set(a, i, "units", text_column(c.count, [&](int k) { return c.vars[k]->units; }));
   set(a, i, "range", ranges(&c));

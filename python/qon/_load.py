@@ -13,8 +13,8 @@ NAMED_IN_WARNING = 5
 
 
 class RepairWarning(UserWarning):
-    """The reader repaired damaged data of a file; the recording's repairs
-    list each repair."""
+    """The reader repaired damaged data of a file, or the file did not give
+    what it promised; the recording's repairs list each case."""
 
 
 def _path(value, what):
@@ -85,8 +85,16 @@ def load(path, dtype=np.float64):
     qon.HeaderError for a file whose header the reader refuses; MemoryError
     when the values do not fit in memory. Of many files, the first that
     fails raises, and nothing is returned. When the reader repaired damaged
-    data, one qon.RepairWarning tells which files (their repairs list what
-    was repaired).
+    data, or a file did not give what it promised (fewer frames than its
+    $N; in ASCII rows a line that goes on after a frame's numbers, a frame
+    that takes numbers from the next lines, a number that cannot be read),
+    one qon.RepairWarning tells which files; their repairs list each case,
+    one text each, naming the frame or the line (both counted from 1). The
+    values are those the reader gives either way.
+
+    A Recording's dt is the text of the header's $DT read in double
+    precision (0.01 for $DT 0.01), and its time the frame times, k * dt for
+    frame k from 0, as Octave's qon_load gives them.
     """
     single = _single(dtype)
     if isinstance(path, (list, tuple)):

@@ -19,7 +19,7 @@ def plot(recording, **figure_options):
     groups = _groups(recording)
     figure = pyplot.figure(**figure_options)
     axes = figure.subplots(max(len(groups), 1), 1, sharex=True, squeeze=False)[:, 0]
-    times = recording._times()
+    times = recording.time
     for ax, (unit, columns) in zip(axes, groups):
         for k in columns:
             ax.plot(times, recording.values[:, k], label=recording.names[k])

@@ -22,7 +22,12 @@ class Recording:
     names, units     lists of str, one per column of values
     range            NumPy array, variables x 2: each variable's lower and
                      upper end (0, 0 when the file gives none)
-    dt               seconds between frames
+    dt               seconds between frames: the text of the header's $DT
+                     read in double precision (0.01 for $DT 0.01; 0.008 when
+                     the file gives none)
+    time             NumPy array of the frame times, frame k (from 0) at
+                     k * dt, one per row of values (float64; made from dt
+                     and the frames at each use)
     title, when, source, model, individual
                      the header's texts ("" when the file gives none)
     layout           'ascii-columns', 'ascii-rows', 'binary-columns' or
@@ -33,7 +38,11 @@ class Recording:
                      the marks of $IN and $OUT (0 when none)
     params           list of Param (name, value, units, constant)
     comments         list of str, the $COMMENT lines
-    repairs          list of str, each repair of damaged data the reader made
+    repairs          list of str: each repair of damaged data the reader
+                     made, each notice of the header, and what the file
+                     promised and did not give (frames short of $N, ASCII
+                     rows that run over a line or leave some of it unread, a
+                     number that cannot be read), naming the frame or line
     file             the path the recording was read from ("" for a new one)
 
     A recording maps names to columns, as a pandas DataFrame does:
@@ -115,6 +124,12 @@ class Recording:
         """The number of frames."""
         return self.values.shape[0]
 
+    @property
+    def time(self):
+        """The frame times: frame k (from 0) at k * dt, as Octave's
+        qon_load gives them in the field time."""
+        return np.arange(len(self), dtype=np.float64) * float(self.dt)
+
     def __iter__(self):
         return iter(list(self.names))
 
@@ -142,12 +157,6 @@ class Recording:
     # Equal recordings may change: a recording is no key of a dict.
     __hash__ = None
 
-    def _times(self):
-        times = getattr(self, "time", None)
-        if times is None:
-            times = np.arange(self.values.shape[0]) * float(self.dt)
-        return np.asarray(times, dtype=np.float64).reshape(-1)
-
     def to_pandas(self):
         """A pandas DataFrame of the values, one column per name, indexed by
         each frame's time in seconds ("time"); df.attrs["units"] maps the
@@ -158,7 +167,7 @@ class Recording:
         except ImportError:
             raise ImportError("Recording.to_pandas() needs pandas (Debian: python3-pandas)") from None
         frame = pandas.DataFrame(self.values, columns=list(self.names),
-                                 index=pandas.Index(self._times(), name="time"), copy=False)
+                                 index=pandas.Index(self.time, name="time"), copy=False)
         frame.attrs["units"] = dict(zip(self.names, self.units))
         return frame
 

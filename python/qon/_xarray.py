@@ -69,7 +69,7 @@ def to_dataset(recording, drop_variables=None):
     for part in ATTRS:
         value = getattr(recording, part)
         attrs[part] = list(value) if isinstance(value, list) else value
-    time = xarray.Variable((DIMENSION,), recording._times(), attrs={"units": "s"})
+    time = xarray.Variable((DIMENSION,), recording.time, attrs={"units": "s"})
     return xarray.Dataset(data, coords={DIMENSION: time}, attrs=attrs)
 
 

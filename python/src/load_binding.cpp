@@ -144,7 +144,7 @@ py::dict record(const std::string &path, LoadedFile *loaded, bool single) {
   d["source"] = text(f->source);
   d["model"] = text(f->model);
   d["individual"] = text(f->individual);
-  d["dt"] = (double)f->dt;
+  d["dt"] = f->dt_exact;
   d["layout"] = py::str(LoadLayoutName(f));
   d["scrambled"] = f->scrambled != 0;
   d["frames_declared"] = f->frames_declared;

@@ -23,7 +23,7 @@ function qon_load_dump (list, out)
       value(i) = s.params(i).value;
     end
     f = fopen (sprintf ("%s_%d.bin", out, k), "w");
-    fwrite (f, [s.dt; s.frames_declared; s.in_mark; s.out_mark; s.range(:); value; s.values(:)], "double");
+    fwrite (f, [s.dt; s.frames_declared; s.in_mark; s.out_mark; s.range(:); value; s.values(:); s.time], "double");
     fclose (f);
   end
 end

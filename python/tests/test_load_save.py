@@ -1,6 +1,7 @@
 """qon.load and qon.save: the same recordings as Octave's qon_load, bit for
 bit; round trips through every layout; lists and patterns; the errors and
-the repairs' warning."""
+the repairs' warning; what a file promised and did not give; the exact time
+axis."""
 
 import json
 import os
@@ -27,6 +28,16 @@ RICH = ("$BEGIN_HEADER\n$COLUMN\n$TITLE Trial 3, left\n$WHEN today\n$SOURCE lab\
 # A name declared twice, a twin in case, an unknown keyword, fewer rows than $N.
 TWINS = "$BEGIN_HEADER\n$ROW\n$N 5\n$VAR x\n$VAR X s\n$VAR x m 0 9\n$BOGUS 1\n$END_HEADER\n1 2 3\n4 5 6\n7 8 9\n"
 BARE = "$BEGIN_HEADER\n$END_HEADER\n"
+# Two variables in ASCII rows: six header lines, the rows begin on line 7.
+ROWS = "$BEGIN_HEADER\n$ROW\n$N %d\n$VAR a\n$VAR b\n$END_HEADER\n"
+
+
+def binary(layout, frames, samples, cut):
+    """Samples 1, 2, ... of a and b in LAYOUT ("$COLUMN" or "$ROW"),
+    big-endian, less the last CUT bytes."""
+    head = "$BEGIN_HEADER\n$BINARY\n%s\n$N %d\n$VAR a\n$VAR b\n$END_HEADER\n" % (layout, frames)
+    data = head.encode() + np.arange(1, samples + 1, dtype=">f4").tobytes()
+    return data[:len(data) - cut]
 
 
 def awkward_values(frames=37):
@@ -50,7 +61,7 @@ def with_specials(values):
 
 def write(folder, name, text):
     path = os.path.join(folder, name)
-    with open(path, "w") as f:
+    with open(path, "wb" if isinstance(text, bytes) else "w") as f:
         f.write(text)
     return path
 
@@ -60,7 +71,9 @@ def recording_files(folder):
     and files written by qon.save in every layout, plain and scrambled."""
     paths = sorted(os.path.join(FIXTURES, n) for n in os.listdir(FIXTURES))
     paths.append(os.path.join(SOURCE, "examples", "walk.txt"))
-    paths += [write(folder, "rich.txt", RICH), write(folder, "twins.txt", TWINS), write(folder, "bare.txt", BARE)]
+    paths += [write(folder, "rich.txt", RICH), write(folder, "twins.txt", TWINS), write(folder, "bare.txt", BARE),
+              write(folder, "spilling.txt", ROWS % 4 + "1 2\n3 4 5\n6\n7 8\n"),
+              write(folder, "cut.dat", binary("$COLUMN", 10, 20, 10))]
     for layout in LAYOUTS:
         for scrambled in (False, True):
             v = awkward_values() if layout == "ascii-rows" else with_specials(awkward_values())
@@ -98,7 +111,8 @@ def numbers_of(r):
     """A recording's numbers in the order Octave's dump writes them."""
     head = np.array([r.dt, r.frames_declared, r.in_mark, r.out_mark], dtype=np.float64)
     params = np.array([p.value for p in r.params], dtype=np.float64)
-    return np.concatenate([head, r.range.ravel(order="F"), params, r.values.ravel(order="F").astype(np.float64)])
+    return np.concatenate([head, r.range.ravel(order="F"), params, r.values.ravel(order="F").astype(np.float64),
+                           r.time])
 
 
 def same_bits(a, b):
@@ -141,7 +155,8 @@ def test_what_a_file_holds(folder):
     np.testing.assert_array_equal(rich["b"], [4, 4, 4])
     with pytest.warns(qon.RepairWarning):
         twins = qon.load(write(folder, "twins.txt", TWINS))
-    assert twins.repairs == [": Unknown keyword '$BOGUS' in data file"]
+    assert twins.repairs == [": Unknown keyword '$BOGUS' in data file",
+                             "3 of the 5 frames that $N declares were read; the data end at line 11"]
     assert twins.names == ["x", "X"]
     np.testing.assert_array_equal(twins["x"], [3, 6, 9])
     np.testing.assert_array_equal(twins["X"], [2, 5, 8])
@@ -175,8 +190,7 @@ def test_round_trip(folder, layout, scrambled, dtype):
              when="today", source="lab", in_mark=2, out_mark=30, params=params, comments=["one", "two"])
     r = qon.load(path, dtype=np.float32)
     assert same_bits(r.values.astype(np.float64), values.astype(np.float64))
-    assert (r.names, r.units, r.layout, r.scrambled, r.dt) == (names, ["m", "", "s", "-"], layout, scrambled,
-                                                                float(np.float32(0.004)))
+    assert (r.names, r.units, r.layout, r.scrambled, r.dt) == (names, ["m", "", "s", "-"], layout, scrambled, 0.004)
     assert (r.model, r.individual, r.title, r.when, r.source, r.in_mark, r.out_mark) == (
         "walker", "s01", "trip", "today", "lab", 2, 30)
     assert r.params == params and r.comments == ["one", "two"] and r.repairs == []
@@ -210,9 +224,57 @@ def test_lists_and_patterns(folder):
     made = os.path.join(folder, "made.txt")
     qon.save(made, qon.Recording(["v", "w"], np.eye(2), dt=0.02, layout="ascii-rows", comments=["new"]))
     again = qon.load(made)
-    assert (again.layout, again.dt, again.comments) == ("ascii-rows", float(np.float32(0.02)), ["new"])
+    assert (again.layout, again.dt, again.comments) == ("ascii-rows", 0.02, ["new"])
     qon.save(made, {"names": ["u"], "values": [[1.0], [2.0]], "model": "m"})
     assert qon.load(made).model == "m" and qon.load(made)["u"].tolist() == [1.0, 2.0]
+
+
+@pytest.mark.parametrize("content, values, repairs", [
+    (ROWS % 4 + "1 2\n3 4 5\n6\n7 8\n", [[1, 2], [3, 4], [6, 7]], [
+        "line 8 goes on after the 2 numbers of frame 2: the rest is skipped",
+        "frame 3 takes its 2 numbers from lines 9 to 10; the rest of line 10 is skipped",
+        "3 of the 4 frames that $N declares were read; the data end at line 10"]),
+    (ROWS % 5 + "1 2\n3 4\n5 6\n", [[1, 2], [3, 4], [5, 6]], [
+        "3 of the 5 frames that $N declares were read; the data end at line 9"]),
+    (ROWS % 5 + "1 2\n3 abc\n5 6\n", [[1, 2]], [
+        "line 8: 'abc' is no number (frame 2, variable b): the rows end there, and the rest of the file is unused",
+        "1 of the 5 frames that $N declares were read; the data end at line 8"]),
+    (ROWS % 2 + "1 2\n3 4\n5\n", [[1, 2], [3, 4]], [
+        "the file ends within frame 3 (line 9), after 1 of its 2 numbers: the frame is left out"]),
+    (binary("$COLUMN", 10, 20, 10), np.c_[1:8, 11:18], [
+        "7 of the 10 frames that $N declares were read: the file ends after 132 bytes, 2 bytes into sample 8 of "
+        "variable b; samples 8 to 10 of variable a are left out"]),
+    (binary("$COLUMN", 10, 8, 0), np.c_[1:9, np.zeros(8)], [
+        "8 of the 10 frames that $N declares were read: the file ends after 94 bytes, after sample 8 of variable a; "
+        "variable b has no samples and reads as zeros"]),
+    (binary("$ROW", 10, 20, 10), np.arange(1, 17).reshape(8, 2), [
+        "8 of the 10 frames that $N declares were read: the file ends after 129 bytes, 6 bytes into frame 9"]),
+    (ROWS % 2 + "1 2\n3 4\r\n$ comment\n5 6 \n\n", [[1, 2], [3, 4], [5, 6]], []),
+    (binary("$COLUMN", 10, 20, 0), np.c_[1:11, 11:21], []),
+    (binary("$ROW", 10, 20, 0), np.arange(1, 21).reshape(10, 2), []),
+], ids=["spilling rows", "fewer rows", "a word", "a frame cut short", "binary columns cut", "a block missing",
+        "binary rows cut", "whole rows", "whole binary columns", "whole binary rows"])
+def test_what_a_file_did_not_give(folder, content, values, repairs):
+    path = write(folder, "short.dat", content)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        r = qon.load(path)
+        single = qon.load(path, dtype=np.float32)
+    n = len(repairs)
+    told = ["%s: %d %s by the reader, listed in the field repairs" % (path, n, "repair" if n == 1 else "repairs")]
+    assert [(w.category, str(w.message)) for w in caught] == [(qon.RepairWarning, t) for t in told * 2 if n]
+    assert r.repairs == repairs and single.repairs == repairs
+    np.testing.assert_array_equal(r.values, values)
+    np.testing.assert_array_equal(single.values, values)
+
+
+@pytest.mark.parametrize("dt_line, dt", [("$DT 0.01\n", 0.01), ("$DT 1e-3\n", 1e-3), ("$DT 0.0125\n", 0.0125),
+                                         ("", 0.008)])
+def test_exact_time_axis(folder, dt_line, dt):
+    r = qon.load(write(folder, "t.txt", "$BEGIN_HEADER\n$ROW\n" + dt_line + "$VAR a\n$END_HEADER\n1\n2\n3\n4\n"))
+    assert r.dt == dt
+    assert r.time.dtype == np.float64 and r.time.tolist() == [k * dt for k in range(4)]
+    assert qon.Recording(["v"], np.zeros((3, 1)), dt=0.5).time.tolist() == [0, 0.5, 1]
 
 
 def test_warning_names_the_repaired_files(folder):

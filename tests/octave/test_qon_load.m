@@ -1,5 +1,6 @@
 % Octave-level tests of qon_load: every part of a recording, many files,
-% the errors and the warning.
+% the errors and the warning; what a file promised and did not give; the
+% exact time axis.
 
 %!shared fixtures, gait, rich
 %! fixtures = getenv ("QON_FIXTURES");
@@ -33,7 +34,7 @@
 %!   "$BOGUS 1\n$END_HEADER\n1 2 3\n4 5 6\n7 8 9\n"]));
 %! bare = qon_write_text (sprintf ("$BEGIN_HEADER\n$END_HEADER\n"));
 %! table = {rich, struct("title", "Trial 3, left", "when", "today", "source", "lab", "model", "big walker", ...
-%!   "individual", "s01", "dt", double (single (0.01)), "layout", "ascii-columns", "scrambled", false, ...
+%!   "individual", "s01", "dt", 0.01, "time", [0; 0.01; 0.02], "layout", "ascii-columns", "scrambled", false, ...
 %!   "frames_declared", 3, "in_mark", 1, "out_mark", 2, "names", {{"a"; "b"; "c"}}, ...
 %!   "units", {{"m"; "rad"; "nounits"}}, "range", [-1 1; 0 3.25; -1 1], "values", [1 4 5; 2 4 6; 3 4 7], ...
 %!   "params", params, "comments", {{"first comment"; ""}}, "repairs", {repairs})};
@@ -41,14 +42,15 @@
 %! ## a column of its own; fewer rows than $N.
 %! table(end + 1, :) = {twins, struct("title", "", "model", "", "layout", "ascii-rows", ...
 %!   "frames_declared", 5, "out_mark", 3, "names", {{"x"; "X"}}, "units", {{"m"; "s"}}, ...
-%!   "range", [0 9; 0 0], "values", [3 2; 6 5; 9 8], "repairs", {{": Unknown keyword '$BOGUS' in data file"}})};
-%! table(end + 1, :) = {bare, struct("dt", double (single (0.008)), "layout", "ascii-rows", ...
+%!   "range", [0 9; 0 0], "values", [3 2; 6 5; 9 8], "repairs", {{": Unknown keyword '$BOGUS' in data file";
+%!   "3 of the 5 frames that $N declares were read; the data end at line 11"}})};
+%! table(end + 1, :) = {bare, struct("dt", 0.008, "time", zeros (0, 1), "layout", "ascii-rows", ...
 %!   "names", {cell(0, 1)}, "range", zeros (0, 2), "values", zeros (0, 0), "comments", {cell(0, 1)}, ...
 %!   "repairs", {cell(0, 1)}, "params", struct ("name", cell (0, 1), "value", cell (0, 1), ...
 %!   "units", cell (0, 1), "constant", cell (0, 1)))};
 %! ## The gait recording in every layout, plain and scrambled.
 %! gait_fields = struct ("title", "Five frames of a gait trial", "model", "walker", "individual", "s01", ...
-%!   "dt", gait{1}, "names", {cellstr(gait{4})}, "values", gait{5}, "comments", ...
+%!   "dt", 0.02, "time", (0:4)' * 0.02, "names", {cellstr(gait{4})}, "values", gait{5}, "comments", ...
 %!   {{"small fixture shared by the layout tests"}}, "repairs", {cell(0, 1)});
 %! gait_files = {"gait_columns.txt", "ascii-columns", false; "gait_rows.txt", "ascii-rows", false;
 %!   "gait_binary_columns.dat", "binary-columns", false; "gait_binary_rows.dat", "binary-rows", false;
@@ -94,6 +96,87 @@
 %! assert (evalc ("s = qon_load (rich);"), "");
 %! warning ("error", "qon:load:repaired", "local");
 %! assert (lasterr_of (@() qon_load (rich)), "qon:load:repaired");
+
+%!function f = binary_file (layout, frames, samples, cut)
+%!  ## Samples 1, 2, ... of a and b, big-endian, less the last `cut` bytes.
+%!  f = qon_write_text (sprintf ("$BEGIN_HEADER\n$BINARY\n%s\n$N %d\n$VAR a\n$VAR b\n$END_HEADER\n", ...
+%!                               layout, frames));
+%!  fid = fopen (f, "a", "ieee-be");
+%!  fwrite (fid, 1:samples, "float32");
+%!  fclose (fid);
+%!  fid = fopen (f);
+%!  bytes = fread (fid, Inf, "uint8=>uint8");
+%!  fclose (fid);
+%!  fid = fopen (f, "w");
+%!  fwrite (fid, bytes(1:end - cut));
+%!  fclose (fid);
+%!endfunction
+
+%!test
+%! ## What a file promised and did not give: one text per case in repairs,
+%! ## naming the frame or the line, and the warning. The values are those
+%! ## of qon_read_dataset, which prints its two lines and nothing of it.
+%! ## Six header lines: the rows begin on line 7.
+%! row_file = @(n, data) qon_write_text (sprintf (["$BEGIN_HEADER\n$ROW\n$N %d\n$VAR a\n$VAR b\n" ...
+%!                                                 "$END_HEADER\n" data], n));
+%! cases = {
+%!   row_file(4, "1 2\n3 4 5\n6\n7 8\n"), [1 2; 3 4; 6 7], {
+%!     "line 8 goes on after the 2 numbers of frame 2: the rest is skipped";
+%!     "frame 3 takes its 2 numbers from lines 9 to 10; the rest of line 10 is skipped";
+%!     "3 of the 4 frames that $N declares were read; the data end at line 10"};
+%!   row_file(5, "1 2\n3 4\n5 6\n"), [1 2; 3 4; 5 6], {
+%!     "3 of the 5 frames that $N declares were read; the data end at line 9"};
+%!   row_file(5, "1 2\n3 abc\n5 6\n"), [1 2], {
+%!     "line 8: 'abc' is no number (frame 2, variable b): the rows end there, and the rest of the file is unused";
+%!     "1 of the 5 frames that $N declares were read; the data end at line 8"};
+%!   row_file(2, "1 2\n3 4\n5\n"), [1 2; 3 4], {
+%!     "the file ends within frame 3 (line 9), after 1 of its 2 numbers: the frame is left out"};
+%!   binary_file("$COLUMN", 10, 20, 10), [(1:7)' (11:17)'], {
+%!     ["7 of the 10 frames that $N declares were read: the file ends after 132 bytes, 2 bytes into sample 8 " ...
+%!      "of variable b; samples 8 to 10 of variable a are left out"]};
+%!   binary_file("$COLUMN", 10, 8, 0), [(1:8)' zeros(8, 1)], {
+%!     ["8 of the 10 frames that $N declares were read: the file ends after 94 bytes, after sample 8 of " ...
+%!      "variable a; variable b has no samples and reads as zeros"]};
+%!   binary_file("$ROW", 10, 20, 10), reshape(1:16, 2, 8)', {
+%!     "8 of the 10 frames that $N declares were read: the file ends after 129 bytes, 6 bytes into frame 9"};
+%!   row_file(2, "1 2\n3 4\r\n$ comment\n5 6 \n\n"), [1 2; 3 4; 5 6], cell(0, 1);
+%!   binary_file("$COLUMN", 10, 20, 0), [(1:10)' (11:20)'], cell(0, 1);
+%!   binary_file("$ROW", 10, 20, 0), reshape(1:20, 2, 10)', cell(0, 1);
+%! };
+%! warning ("on", "qon:load:repaired", "local");
+%! for k = 1:rows (cases)
+%!   [f, values, repairs] = cases{k, :};
+%!   lastwarn ("");
+%!   evalc ("s = qon_load (f);");
+%!   [text, id] = lastwarn ();
+%!   check_fields (s, struct ("repairs", {repairs}, "values", values), sprintf ("case %d", k));
+%!   n = numel (repairs);
+%!   if (n == 0)
+%!     assert (text, "");
+%!   else
+%!     assert (id, "qon:load:repaired");
+%!     assert (text, sprintf ("qon_load: %s: %d %s by the reader, listed in the field repairs", f, n, ...
+%!                            {"repair", "repairs"}{1 + (n > 1)}));
+%!   end
+%!   printed = evalc ("[dt, model, individual, names, v] = qon_read_dataset (f);");
+%!   assert (printed, sprintf (["Info: Opening file: %s\nInfo: Read in 2 vars, %d frames\n" ...
+%!                              "Info: model is 'UNKNOWN', individual is 'ANONYMOUS'\n"], f, rows (values)));
+%!   assert (v, s.values);
+%! end
+
+%!test
+%! ## dt is the text of $DT read in double precision, time the frame times
+%! ## (frame k from 0 at k times dt); qon_read_dataset keeps its float.
+%! cases = {"$DT 0.01\n", 0.01; "$DT 1e-3\n", 1e-3; "$DT 0.0125\n", 0.0125; "", 0.008};
+%! for k = 1:rows (cases)
+%!   f = qon_write_text (sprintf (["$BEGIN_HEADER\n$ROW\n" cases{k, 1} "$VAR a\n$END_HEADER\n1\n2\n3\n4\n"]));
+%!   s = qon_load (f);
+%!   assert ({s.dt, s.time}, {cases{k, 2}, (0:3)' * cases{k, 2}});
+%!   evalc ("[dt, m, i, n, v] = qon_read_dataset (f);");
+%!   assert (dt, double (single (cases{k, 2})));
+%! end
+%! s = qon_load (f);
+%! assert (fieldnames (s)(7:8), {"dt"; "time"});
 
 %!test
 %! ## A folder of 20 files: a pattern gives them in sorted order, a cell

@@ -7,9 +7,9 @@
 %! mkdir (folder);
 %! layouts = {"ascii-columns", "ascii-rows", "binary-columns", "binary-rows"};
 %! ## A struct as qon_load gives it, with every field in use; the samples
-%! ## and numbers are single-precision values.
+%! ## and numbers are single-precision values, dt what its text reads as.
 %! recording = struct ("file", "", "title", "Trial 3, left side", "when", "2026-12-24 10:00", ...
-%!   "source", "lab", "model", "big walker", "individual", "s01", "dt", double (single (0.0125)), ...
+%!   "source", "lab", "model", "big walker", "individual", "s01", "dt", 0.0125, "time", (0:3)' * 0.0125, ...
 %!   "layout", "", "scrambled", false, "frames_declared", 4, "in_mark", 1, "out_mark", 3, ...
 %!   "names", {{"hip_rz"; "N"; "force"; "COMMENT"}}, "units", {{"rad"; ""; "N"; "au"}}, ...
 %!   "range", double (single ([-3.25 3.25; 0 0; 0 1000; -1 1])), ...
@@ -52,13 +52,14 @@
 %!           "comments", "one comment", "range", [0 1; -2 2]);
 %! s = qon_load (f);
 %! assert ({s.dt, s.layout, s.scrambled, s.model, s.individual, s.title, s.comments}, ...
-%!         {double(single(0.01)), "ascii-columns", true, "walker", "s01", "", {"one comment"}});
+%!         {0.01, "ascii-columns", true, "walker", "s01", "", {"one comment"}});
 %! assert ({s.names, s.units, s.range, s.values}, {{"a"; "knee_angle"}, {"m"; "rad"}, [0 1; -2 2], [1 2; 3 4]});
 %! gait = fullfile (getenv ("QON_FIXTURES"), "gait_rows.txt");
 %! evalc ("[dt, m, ind, names, v] = qon_read_dataset (gait);");
 %! qon_save (f, names, v, "dt", dt);
 %! s = qon_load (f);
-%! assert ({s.names, s.values, s.dt, s.layout, s.scrambled}, {cellstr(names), v, dt, "binary-columns", false});
+%! assert ({s.names, s.values, single(s.dt), s.layout, s.scrambled}, ...
+%!         {cellstr(names), v, single(dt), "binary-columns", false});
 %! no_params = struct ("name", cell (0, 1), "value", cell (0, 1), "units", cell (0, 1), "constant", cell (0, 1));
 %! assert ({s.units, s.range, s.params, s.out_mark}, {repmat({""}, 5, 1), zeros(5, 2), no_params, 5});
 

@@ -1,6 +1,7 @@
 #pragma once
 // The reader's messages about one file, collected instead of printed: each
-// repair of damaged data and each notice of the header becomes one text,
+// repair of damaged data, each notice of the header and each text of what
+// the data promised and did not give (DATAFILE_SHORTFALL) becomes one text,
 // in the order the reader gave them, and the reason for a refused header
 // is kept apart.
 #include <stddef.h>

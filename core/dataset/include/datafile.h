@@ -49,6 +49,7 @@ typedef struct DataFile {
   int header_begun;
   int end_reached;
   float dt;
+  double dt_exact;  // $DT's text read in double precision (dt is it as a float); 0.008 without one
   int frames_read;
   int frames_declared;
   int var_count;
@@ -57,6 +58,7 @@ typedef struct DataFile {
   int comment_count;
   int in_mark;
   int out_mark;
+  int header_lines;     // the lines of the header: the data section begins on the next
   FileVariable **vars;  // terminated by a none entry
   const char **var_keys;  // each variable's key, terminated by a none entry
   FileParam **params;

@@ -6,10 +6,14 @@
 // pieces of a file are read apart.
 #include <stdarg.h>
 
-enum { DATAFILE_STDOUT = 1, DATAFILE_STDERR = 2, DATAFILE_REFUSAL = 3 };
+enum { DATAFILE_STDOUT = 1, DATAFILE_STDERR = 2, DATAFILE_REFUSAL = 3, DATAFILE_SHORTFALL = 4 };
 // DATAFILE_REFUSAL carries the reason why a header was refused, one text
-// without a newline. It reaches a caller's reporter only: the reader has
-// never written it on a standard stream.
+// without a newline. DATAFILE_SHORTFALL carries what the data section
+// promised and did not give (fewer frames than `$N`, ASCII rows that run
+// over a line or leave some of it unread, a number that cannot be read),
+// one text per case, each ending in a newline, after the read of the data.
+// Both reach a caller's reporter only: the reader has never written them
+// on a standard stream, and with no reporter it does not compose them.
 
 // Receives each text as the reader writes it: a text without a final
 // newline continues on the same line as the next.

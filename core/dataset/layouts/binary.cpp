@@ -9,6 +9,7 @@
 #include "layouts/layouts.h"
 #include "record/alloc.h"
 #include "record/samples.h"
+#include "layouts/shortfalls.h"
 
 enum { CHUNK_BYTES = 1 << 16, CHUNK_WORDS = CHUNK_BYTES / 4 };
 
@@ -46,7 +47,18 @@ static size_t read_block(DataFile *file, int v, FILE *stream, size_t count) {
   return got;
 }
 
-void DataFileReadBinaryColumns(DataFile *file, FILE *stream) {
+// Where the data section begins, for a read that tells its shortfalls (-1
+// otherwise, or for a stream without offsets).
+static long long data_begin(const DataFile *file, FILE *stream) {
+  return DataFileTellsShortfalls(file) ? (long long)ftello(stream) : -1;
+}
+
+// After a read that stopped early, the stream is where the file ended.
+static void tell_short_read(DataFile *file, FILE *stream, long long begin) {
+  if (begin >= 0) DataFileTellBinaryShortfall(file, begin, (long long)ftello(stream));
+}
+
+static void read_columns(DataFile *file, FILE *stream) {
   int n = file->frames_declared;
   for (int v = 0; v < file->var_count; v++) {
     size_t got = read_block(file, v, stream, (size_t)n);
@@ -63,6 +75,12 @@ void DataFileReadBinaryColumns(DataFile *file, FILE *stream) {
     }
   }
   file->frames_read = n;
+}
+
+void DataFileReadBinaryColumns(DataFile *file, FILE *stream) {
+  long long begin = data_begin(file, stream);
+  read_columns(file, stream);
+  if (file->end_reached && !DataFileOutOfMemory(file)) tell_short_read(file, stream, begin);
 }
 
 // Scatters `rows` frames of a chunk into the variables, variable by
@@ -82,7 +100,7 @@ static void scatter_rows(DataFile *file, const unsigned char *chunk, size_t row_
 }
 
 // Frames are read many at a time; only complete frames count.
-void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
+static void read_rows(DataFile *file, FILE *stream) {
   int vars = file->var_count;
   int n = file->frames_declared;
   size_t row_bytes = (size_t)vars * 4;
@@ -129,3 +147,8 @@ void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
   file->frames_read = n;
 }
 
+void DataFileReadBinaryRows(DataFile *file, FILE *stream) {
+  long long begin = data_begin(file, stream);
+  read_rows(file, stream);
+  if (file->end_reached && !DataFileOutOfMemory(file)) tell_short_read(file, stream, begin);
+}

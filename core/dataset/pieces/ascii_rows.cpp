@@ -17,6 +17,7 @@
 #include "pieces/pieces.h"
 #include "text/row_numbers.h"
 #include "pieces/workers.h"
+#include "layouts/shortfalls.h"
 
 #define FILE_ALLOC_MODULE "file"
 
@@ -30,6 +31,7 @@ namespace {
 struct RowPiece {
   long long start, stop;
   long long lines;  // lines that can begin a row
+  long long line_ends;  // all the line ends of the piece
   long long last_line;  // the start of the last of them (-1: none)
   size_t first_row;  // its rows' place in the columns
   size_t room;
@@ -44,6 +46,7 @@ struct RowPiece {
   long long starts[REMEMBERED_STARTS];
   int start_count;
   void *spill;  // the one row that may begin in the piece beyond its room
+  RowShortfalls found;  // its frames by their row in the piece, its places by file offset
 };
 
 struct RowPieces {
@@ -65,7 +68,7 @@ void count_lines(RowPieces *c, int k) {
     p.no_memory = true;
     return;
   }
-  long long lines = 0;
+  long long lines = 0, line_ends = 0;
   bool at_start = true;  // in the blanks that begin a line
   long long line_at = p.start;
   while (FileBlocksEnsure(in, 1) > 0) {
@@ -73,6 +76,7 @@ void count_lines(RowPieces *c, int k) {
       char ch = *in->p;
       if (ch == '\n') {
         in->p++;
+        line_ends++;
         line_at = FileBlocksOffset(in);
         continue;
       }
@@ -92,10 +96,12 @@ void count_lines(RowPieces *c, int k) {
       continue;
     }
     in->p = nl + 1;
+    line_ends++;
     line_at = FileBlocksOffset(in);
     at_start = true;
   }
   p.lines = lines;
+  p.line_ends = line_ends;
   p.read_error = in->failed;
   FileBlocksDestroy(in);
 }
@@ -120,10 +126,17 @@ bool holds_a_row(RowPieces *c, long long at, int vars) {
 }
 
 // The next number of a row: most are common ones, parsed where they lie
-// well inside the block; any other goes the way of "%f".
-inline bool next_number(FileBlocks *in, float *x) {
+// well inside the block; any other goes the way of "%f". With Count, the
+// line ends before it are added to line_ends (kept in a register: nothing
+// takes its address); the first number of a row need not count them.
+template <bool Count>
+inline bool next_number(FileBlocks *in, float *x, int &line_ends) {
   const char *p = in->p;
-  while (RowIsSpace((unsigned char)*p)) p++;
+  unsigned char c;
+  while (RowIsSpace(c = (unsigned char)*p)) {
+    if (Count && __builtin_expect(c == '\n', 0)) line_ends++;
+    p++;
+  }
   if (in->end - p > 64) {
     const char *end = file_parse_common(p, x);
     if (end) {
@@ -132,20 +145,35 @@ inline bool next_number(FileBlocks *in, float *x) {
     }
   }
   in->p = p;
-  return RowReadNumber(in, x);
+  int skipped = RowSkipSpace(in);
+  if (Count) line_ends += skipped;
+  return RowParseNumber(in, x);
 }
 
+// Reads one row; returns the numbers read, `vars` when it is whole. The
+// line ends after its first number are added to *line_ends.
 template <typename Sample>
-bool read_row(FileBlocks *in, Sample *const *columns, int vars, size_t row, Sample *spill) {
-  for (int v = 0; v < vars; v++) {
-    float x;
-    if (!next_number(in, &x)) return false;
+int read_row(FileBlocks *in, Sample *const *columns, int vars, size_t row, Sample *spill, int *line_ends) {
+  auto put = [&](int v, float x) {
     if (spill)
       spill[v] = (Sample)x;
     else
       columns[v][row] = (Sample)x;
+  };
+  float x;
+  int ends = 0;
+  if (vars == 0) return 0;
+  if (!next_number<false>(in, &x, ends)) return 0;
+  put(0, x);
+  for (int v = 1; v < vars; v++) {
+    if (!next_number<true>(in, &x, ends)) {
+      *line_ends = ends;
+      return v;
+    }
+    put(v, x);
   }
-  return true;
+  *line_ends = ends;
+  return vars;
 }
 
 // Parses the rows that begin in piece k from `from` on, into its room.
@@ -156,6 +184,7 @@ void parse_rows(RowPieces *c, int k, long long from) {
   p.failed = p.ended = p.overflow = false;
   p.start_count = 0;
   p.exit = from;
+  p.found = RowShortfalls{};
   FileBlocks *in = FileBlocksOpenRange(c->fd, from, c->end, ROW_BLOCK);
   if (!in) {
     p.no_memory = true;
@@ -170,6 +199,7 @@ void parse_rows(RowPieces *c, int k, long long from) {
     if (p.start_count < REMEMBERED_STARTS) p.starts[p.start_count++] = at;
     if (!RowSkipCommentLines(in)) {
       p.ended = true;
+      RowNoteEnd(&p.found, (long long)p.rows, 0, 0, in);
       break;
     }
     if (p.rows > p.room) {
@@ -177,12 +207,16 @@ void parse_rows(RowPieces *c, int k, long long from) {
       break;
     }
     Sample *spill = p.rows == p.room ? (Sample *)p.spill : NULL;
-    bool ok = read_row(in, columns, vars, p.first_row + p.rows, spill);
-    RowSkipLine(in);
-    if (!ok) {
+    int line_ends = 0;
+    int got = read_row(in, columns, vars, p.first_row + p.rows, spill, &line_ends);
+    if (got < vars) {
+      RowNoteEnd(&p.found, (long long)p.rows, got, line_ends, in);
+      RowSkipLine(in);
       p.failed = true;
       break;
     }
+    int rest = RowSkipRest(in);
+    if (line_ends | rest) RowNoteRow(&p.found, (long long)p.rows, line_ends, rest, in);
     p.rows++;
   }
   p.read_error = p.read_error || in->failed;
@@ -220,12 +254,41 @@ struct Join {
   size_t frames;
   bool exact;
   bool failed;
+  RowShortfalls found;  // its frames in the result, its places by file offset
 };
 
 size_t found_start(const RowPiece &p, long long at) {
   for (int i = 0; i < p.start_count; i++)
     if (p.starts[i] == at) return (size_t)i;
   return (size_t)-1;
+}
+
+// Whether a row the piece noted lies before its row `first`: a row that
+// did not begin where the piece's parse began it.
+bool noted_before(const RowPiece &p, size_t first) {
+  for (int kind = 0; kind < ROW_KINDS; kind++)
+    if (p.found.counts[kind] > 0 && p.found.first[kind].frame < (long long)first) return true;
+  return false;
+}
+
+// The piece's notes from its row `first` on, before its rows join the result.
+void add_notes(Join *j, const RowPiece &p, size_t first) {
+  long long shift = (long long)j->frames - (long long)first;
+  for (int kind = 0; kind < ROW_KINDS; kind++) {
+    if (p.found.counts[kind] == 0) continue;
+    if (j->found.counts[kind] == 0) {
+      j->found.first[kind] = p.found.first[kind];
+      j->found.first[kind].frame += shift;
+    }
+    j->found.counts[kind] += p.found.counts[kind];
+  }
+  if (!p.failed && !p.ended) return;
+  j->found.ended = true;
+  j->found.end = p.found.end;
+  j->found.numbers = p.found.numbers;
+  memcpy(j->found.word, p.found.word, sizeof j->found.word);
+  j->found.end_place = p.found.end_place;
+  j->found.end_place.frame += shift;
 }
 
 void add_segments(Join *j, const RowPiece &p, size_t first) {
@@ -257,15 +320,66 @@ bool join(RowPieces *c, Join *j) {
     }
     if (p.overflow) return false;
     if (first > p.rows) first = p.rows;
+    if (first > 0 && noted_before(p, first)) {
+      parse_rows<Sample>(c, k, expected);
+      first = 0;
+      j->exact = false;
+      if (p.overflow) return false;
+    }
+    add_notes(j, p, first);
     add_segments(j, p, first);
     expected = p.exit;
     if (p.failed || p.ended) {
       j->failed = p.failed;
       if (k + 1 < c->pieces.count) j->exact = false;
-      break;
+      return true;
     }
   }
+  // The rows ended with the file.
+  j->found.ended = true;
+  j->found.end = ROW_END_CLEAN;
+  j->found.end_place = RowPlace{(long long)j->frames, c->end, 0, false, 0, 0};
   return true;
+}
+
+// Line ends in the data section before file offset `at`: those of the
+// pieces before the one it lies in, counted when they were measured, and
+// those of that piece before it, counted now.
+long long line_ends_before(const RowPieces *c, long long at) {
+  long long n = 0;
+  int k = 0;
+  for (; k < c->pieces.count && c->pieces.starts[k + 1] <= at; k++) n += c->p[k].line_ends;
+  if (k == c->pieces.count) return n;
+  FileBlocks *in = FileBlocksOpenRange(c->fd, c->pieces.starts[k], at, ROW_BLOCK);
+  if (!in) return n;
+  while (FileBlocksEnsure(in, 1) > 0) {
+    for (const char *nl = in->p; (nl = (const char *)memchr(nl, '\n', (size_t)(in->end - nl))) != NULL; nl++) n++;
+    in->p = in->end;
+  }
+  FileBlocksDestroy(in);
+  return n;
+}
+
+int byte_at(const RowPieces *c, long long at) {
+  FileBlocks *in = FileBlocksOpenRange(c->fd, at, at + 1, 1);
+  int b = in ? FileBlocksPeek(in) : EOF;
+  FileBlocksDestroy(in);
+  return b;
+}
+
+// The place's lines, and its offset in the data section.
+void fill_place(const RowPieces *c, RowPlace *p) {
+  long long begin = c->pieces.starts[0];
+  p->line_at = c->file->header_lines + 1 + line_ends_before(c, p->at);
+  p->line_before = p->line_at - (p->at > begin && byte_at(c, p->at - 1) == '\n');
+  p->at -= begin;
+}
+
+void tell_shortfalls(RowPieces *c, RowShortfalls *found) {
+  for (int kind = 0; kind < ROW_KINDS; kind++)
+    if (found->counts[kind] > 0) fill_place(c, &found->first[kind]);
+  if (found->ended) fill_place(c, &found->end_place);
+  DataFileTellRowShortfalls(c->file, found);
 }
 
 void release(RowPieces *c) {
@@ -320,6 +434,7 @@ bool parse_and_join(RowPieces *c) {
     bool gathered = (j.exact && j.frames == c->columns.rows) ||
                     DataFileColumnsGather(file, &c->columns, j.segments, j.count, j.frames) == 0;
     if (gathered) DataFileColumnsDone(file, &c->columns, j.frames);
+    if (gathered && DataFileTellsShortfalls(file) && !DataFileOutOfMemory(file)) tell_shortfalls(c, &j.found);
   }
   free(j.segments);
   return ok;

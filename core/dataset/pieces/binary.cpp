@@ -16,6 +16,7 @@
 #include "record/alloc.h"
 #include "record/columns.h"
 #include "pieces/workers.h"
+#include "layouts/shortfalls.h"
 
 #define FILE_ALLOC_MODULE "file"
 
@@ -242,6 +243,8 @@ bool DataFileReadBinaryInPieces(DataFile *file, int fd, long long begin, long lo
   bool ok = c.frames == 0 || (c.columns.doubles ? read_pieces<double>(&c) : read_pieces<float>(&c));
   file->frames_read = (int)c.frames;
   if (ok) DataFileColumnsDone(file, &c.columns, c.frames);
+  if (ok && file->end_reached && DataFileTellsShortfalls(file) && !DataFileOutOfMemory(file))
+    DataFileTellBinaryShortfall(file, begin, end);
   DataFileColumnsFree(file, &c.columns);
   free(c.bounds);
   return true;

@@ -33,6 +33,7 @@ static FileBlocks *create(size_t capacity, bool reported) {
     return NULL;
   }
   in->p = in->end = in->buffer;
+  in->last_left = EOF;
   return in;
 }
 
@@ -90,6 +91,19 @@ static size_t read_range(FileBlocks *in, char *to, size_t n) {
 #endif
 }
 
+static long long count_line_ends(const char *from, const char *to) {
+  long long n = 0;
+  while ((from = (const char *)memchr(from, '\n', (size_t)(to - from))) != NULL) {
+    n++;
+    from++;
+  }
+  return n;
+}
+
+long long FileBlocksLineEnds(const FileBlocks *in) { return in->lines_left + count_line_ends(in->buffer, in->p); }
+
+int FileBlocksByteBefore(const FileBlocks *in) { return in->p > in->buffer ? (unsigned char)in->p[-1] : in->last_left; }
+
 static size_t read_more(FileBlocks *in, char *to, size_t n) {
   return in->stream ? fread(to, 1, n, in->stream) : read_range(in, to, n);
 }
@@ -100,6 +114,10 @@ size_t FileBlocksFill(FileBlocks *in, size_t want) {
   if (held >= want || in->at_eof) return held;
   // The bytes not read yet move to the front; the rest of the buffer is
   // filled from the source.
+  if (in->counts_lines && in->p > in->buffer) {
+    in->lines_left += count_line_ends(in->buffer, in->p);
+    in->last_left = (unsigned char)in->p[-1];
+  }
   in->base += (long long)(in->p - in->buffer);
   memmove(in->buffer, in->p, held);
   in->p = in->buffer;

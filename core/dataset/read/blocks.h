@@ -24,6 +24,11 @@ typedef struct FileBlocks {
   const char *end;  // one past the last byte held
   bool at_eof;      // the source has nothing more to give
   bool failed;      // a positioned read failed
+  // When set, the line ends of the bytes that leave the buffer are counted
+  // (FileBlocksLineEnds), and the last of those bytes is kept.
+  bool counts_lines;
+  long long lines_left;  // line ends in the bytes before buffer[0]
+  int last_left;         // the byte before buffer[0]; EOF for none
 } FileBlocks;
 
 // None when memory ran out.
@@ -58,5 +63,11 @@ inline int FileBlocksPeek(FileBlocks *in) {
   return (unsigned char)*in->p;
 }
 
-// The file offset of p (positioned blocks only).
+// The file offset of p (for blocks of a stream: the offset from where the
+// blocks began).
 inline long long FileBlocksOffset(const FileBlocks *in) { return in->base + (long long)(in->p - in->buffer); }
+
+// The line ends before p, and the byte before it (EOF for none), of blocks
+// that count lines: to name the line of a place, where that is rare.
+long long FileBlocksLineEnds(const FileBlocks *in);
+int FileBlocksByteBefore(const FileBlocks *in);

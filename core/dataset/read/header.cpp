@@ -175,7 +175,10 @@ static int apply_keyword(DataFile *file, int position, const char *keyword, cons
       if (copy) DataFileAddComment(file, copy);
       break;
     }
-    case KW_DT: file->dt = (float)atof(text); break;
+    case KW_DT:
+      file->dt_exact = atof(text);
+      file->dt = (float)file->dt_exact;
+      break;
     case KW_END_HEADER: return 1;
     case KW_MODEL: replace_text(file, &file->model, text); break;
     case KW_N:
@@ -239,6 +242,7 @@ int DataFileParseHeader(DataFile *file, FILE *stream) {
       if (first_line) return refuse(file, "the file is empty");
       return refuse(file, "the header does not end: no $END_HEADER before the end of the file");
     }
+    file->header_lines++;
     char *line = trim(buf);
     log_message(LOG_TRACE, "HDRTRACE: read %5d bytes: %s\n", bytes, line);
     if (scrambled) {

@@ -20,6 +20,7 @@ DataFile *DataFileCreate(void) {
   file->is_binary = 0;
   file->is_column = 1;
   file->dt = 0.008f;
+  file->dt_exact = 0.008;
   file->var_room = INT_MAX;
   // Names are looked up by hash whatever their number.
   file->var_index = HT_hashtable_create_growing(DATAFILE_INDEX_BUCKETS, stderr, string_copyid, string_freeid,

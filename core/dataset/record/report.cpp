@@ -3,12 +3,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+// The channels that only a caller's reporter hears (datafile_report.h).
+static bool caller_only(int channel) { return channel == DATAFILE_REFUSAL || channel == DATAFILE_SHORTFALL; }
+
 void DataFileReporterWrite(const DataFileReporter *reporter, int channel, const char *text) {
   if (reporter && reporter->report) {
     reporter->report(reporter->user, channel, text);
     return;
   }
-  if (channel == DATAFILE_REFUSAL) return;
+  if (caller_only(channel)) return;
   fputs(text, channel == DATAFILE_STDOUT ? stdout : stderr);
 }
 
@@ -16,7 +19,7 @@ void DataFileReporterPrintf(const DataFileReporter *reporter, int channel, const
   va_list args;
   va_start(args, format);
   if (!reporter || !reporter->report) {
-    if (channel != DATAFILE_REFUSAL) vfprintf(channel == DATAFILE_STDOUT ? stdout : stderr, format, args);
+    if (!caller_only(channel)) vfprintf(channel == DATAFILE_STDOUT ? stdout : stderr, format, args);
     va_end(args);
     return;
   }

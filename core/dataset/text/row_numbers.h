@@ -18,10 +18,16 @@ inline bool RowIsSpace(unsigned char c) {
   return c <= ' ' && ((spaces >> c) & 1);
 }
 
-inline void RowSkipSpace(FileBlocks *in) {
+// Skips white space, line ends included; returns the line ends it skipped.
+inline int RowSkipSpace(FileBlocks *in) {
+  int line_ends = 0;
   for (;;) {
-    while (RowIsSpace((unsigned char)*in->p)) in->p++;
-    if (in->p < in->end || FileBlocksEnsure(in, 1) == 0) return;
+    unsigned char c;
+    while (RowIsSpace(c = (unsigned char)*in->p)) {
+      line_ends += c == '\n';
+      in->p++;
+    }
+    if (in->p < in->end || FileBlocksEnsure(in, 1) == 0) return line_ends;
   }
 }
 
@@ -55,11 +61,11 @@ inline bool RowReadLongNumber(FileBlocks *in, float *out) {
   return true;
 }
 
-// Reads one decimal number the way "%f" does, white space (line ends
-// included) skipped first. Words such as inf or nan are not numbers.
-// Returns false when no number can be read; nothing after that is used.
-inline bool RowReadNumber(FileBlocks *in, float *out) {
-  RowSkipSpace(in);
+// Reads one decimal number the way "%f" does, from p, where white space
+// has been skipped. Words such as inf or nan are not numbers. Returns false
+// when no number can be read (p is then where it should have begun, or
+// inside a number cut short); nothing after that is used.
+inline bool RowParseNumber(FileBlocks *in, float *out) {
   // Most numbers are common ones well inside the block.
   if (in->end - in->p > 64) {
     const char *end = file_parse_common(in->p, out);
@@ -82,6 +88,13 @@ inline bool RowReadNumber(FileBlocks *in, float *out) {
   return true;
 }
 
+// RowParseNumber after white space, line ends included, is skipped; the
+// line ends skipped are added to line_ends.
+inline bool RowReadNumber(FileBlocks *in, float *out, int &line_ends) {
+  line_ends += RowSkipSpace(in);
+  return RowParseNumber(in, out);
+}
+
 inline void RowSkipLine(FileBlocks *in) {
   for (;;) {
     const char *nl = (const char *)memchr(in->p, '\n', (size_t)(in->end - in->p));
@@ -92,6 +105,33 @@ inline void RowSkipLine(FileBlocks *in) {
     in->p = in->end;
     if (FileBlocksEnsure(in, 1) == 0) return;
   }
+}
+
+// What the rest of a row's last line held, as RowSkipRest found it.
+enum { ROW_REST_TEXT = 1 };
+
+// Skips the rest of the line after a row's last number, as RowSkipLine;
+// returns ROW_REST_TEXT when the rest held more than white space (the
+// reader uses none of it), else 0.
+inline int RowSkipRest(FileBlocks *in) {
+  // Most rows end right after their last number; the zero byte after the
+  // block is no line end.
+  if (*in->p == '\n') {
+    in->p++;
+    return 0;
+  }
+  for (;;) {
+    unsigned char c;
+    while ((c = (unsigned char)*in->p) != '\n' && RowIsSpace(c)) in->p++;
+    if (in->p < in->end) break;
+    if (FileBlocksEnsure(in, 1) == 0) return 0;
+  }
+  if (*in->p == '\n') {
+    in->p++;
+    return 0;
+  }
+  RowSkipLine(in);
+  return ROW_REST_TEXT;
 }
 
 // Skips `$` lines where a row may start. Returns false at the end of the

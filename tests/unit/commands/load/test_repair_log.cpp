@@ -1,6 +1,7 @@
 // Collecting the reader's messages: the pieces of a line joined, the lines
-// of one repair kept together, each header notice on its own, the reason
-// for a refusal apart, and a bound on what is kept.
+// of one repair kept together, each header notice and each shortfall of
+// the data on its own, the reason for a refusal apart, and a bound on what
+// is kept.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +29,7 @@ std::vector<std::string> Collected(const std::vector<Piece> &pieces, std::string
   return out;
 }
 
-const int ERR = DATAFILE_STDERR, OUT = DATAFILE_STDOUT;
+const int ERR = DATAFILE_STDERR, OUT = DATAFILE_STDOUT, SHORT = DATAFILE_SHORTFALL;
 
 }  // namespace
 
@@ -63,6 +64,9 @@ TEST(RepairLog, GroupsTheReadersTextsIntoMessages) {
       {"a repair after a notice opens a message of its own",
        {{OUT, "case N\n"}, {ERR, "   warning:  Ignoring data!\n"}},
        {"case N", "   warning:  Ignoring data!"}},
+      {"each shortfall of the data is a message of its own",
+       {{ERR, "   warning:  Ignoring data!\n"}, {SHORT, "line 8 goes on\n"}, {SHORT, "3 of the 4 frames\n"}},
+       {"   warning:  Ignoring data!", "line 8 goes on", "3 of the 4 frames"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
