@@ -65,6 +65,15 @@ class Acceptor : public ::testing::Test {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return ReadFile(dir + "/trace");
   }
+  // The first pipe's recording, read back; none when there is none.
+  DataFile *Recorded() {
+    FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
+    if (!in) return NULL;
+    DataFile *file = NULL;
+    DataFileRead(in, NULL, &file, NULL);
+    fclose(in);
+    return file;
+  }
   std::string dir;
   pid_t pid = 0;
   int port = 0;
@@ -112,11 +121,7 @@ TEST_F(Acceptor, DecodesEverythingASenderSendsAndRecordsThePackets) {
     EXPECT_NE(trace.find(line), std::string::npos) << line << "in\n" << trace;
   }
 
-  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  DataFile *file = NULL;
-  DataFileRead(in, NULL, &file, NULL);
-  fclose(in);
+  DataFile *file = Recorded();
   ASSERT_NE(file, nullptr);
   EXPECT_STREQ(file->model, "M1");
   EXPECT_STREQ(file->individual, "I7");
@@ -149,11 +154,7 @@ TEST_F(Acceptor, RecordsAVariableDeclaredAfterTheFirstPackets) {
 
   std::string trace = Finish();
   EXPECT_NE(trace.find("pipe 1: recorded 2 frames of 2 variables"), std::string::npos) << trace;
-  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  DataFile *file = NULL;
-  DataFileRead(in, NULL, &file, NULL);
-  fclose(in);
+  DataFile *file = Recorded();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(file->var_count, 2);
   ASSERT_EQ(file->frames_read, 2);
@@ -183,11 +184,7 @@ TEST_F(AcceptorWithDt, WritesTheGivenDt) {
   PipeClose(pipe);
   std::string trace = Finish();
   EXPECT_NE(trace.find("pipe 1: recorded 1 frames of 1 variables"), std::string::npos) << trace;
-  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  DataFile *file = NULL;
-  DataFileRead(in, NULL, &file, NULL);
-  fclose(in);
+  DataFile *file = Recorded();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->dt, 0.01f);
   EXPECT_EQ(file->frames_read, 1);
@@ -261,11 +258,7 @@ TEST_F(AcceptorOfManyFrames, RecordsMoreFramesThanItHoldsInMemory) {
 
   std::string trace = Finish();
   EXPECT_NE(trace.find("pipe 1: recorded 70000 frames of 3 variables"), std::string::npos);
-  FILE *in = fopen((dir + "/rec1.dat").c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  DataFile *file = NULL;
-  DataFileRead(in, NULL, &file, NULL);
-  fclose(in);
+  DataFile *file = Recorded();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(file->var_count, 3);
   ASSERT_EQ(file->frames_read, before + after);
