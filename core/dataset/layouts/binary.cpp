@@ -9,23 +9,14 @@
 #include "layouts/layouts.h"
 #include "record/alloc.h"
 #include "record/samples.h"
+#include "layouts/sample_words.h"
 #include "layouts/shortfalls.h"
 
 enum { CHUNK_BYTES = 1 << 16, CHUNK_WORDS = CHUNK_BYTES / 4 };
 
-static inline uint32_t swap32(uint32_t w) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return w;
-#elif defined(__GNUC__)
-  return __builtin_bswap32(w);
-#else
-  return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-#endif
-}
-
 static void swap_words(float *samples, size_t count) {
   uint32_t *words = (uint32_t *)samples;
-  for (size_t i = 0; i < count; i++) words[i] = swap32(words[i]);
+  for (size_t i = 0; i < count; i++) words[i] = SampleWordSwap(words[i]);
 }
 
 // Reads up to `count` samples into variable v's buffer, which starts at
@@ -93,7 +84,7 @@ static void scatter_rows(DataFile *file, const unsigned char *chunk, size_t row_
     for (size_t r = 0; r < rows; r++, word += row_bytes) {
       uint32_t w;
       memcpy(&w, word, 4);
-      w = swap32(w);
+      w = SampleWordSwap(w);
       memcpy(&to[r], &w, 4);
     }
   }
@@ -132,7 +123,7 @@ static void read_rows(DataFile *file, FILE *stream) {
         if (fread(&word, 4, 1, stream) != 1) {
           rows = 0;
         } else {
-          word = swap32(word);
+          word = SampleWordSwap(word);
           memcpy(&file->vars[v]->samples[f], &word, 4);
         }
       }

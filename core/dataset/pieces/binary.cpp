@@ -16,6 +16,7 @@
 #include "record/alloc.h"
 #include "record/columns.h"
 #include "pieces/workers.h"
+#include "layouts/sample_words.h"
 #include "layouts/shortfalls.h"
 
 #define FILE_ALLOC_MODULE "file"
@@ -26,23 +27,6 @@ enum { CHUNK_SAMPLES = 16 * 1024, TILE_ROWS = 8 };
 static const size_t SMALLEST_PIECE = 256 * 1024;
 
 namespace {
-
-inline uint32_t swap32(uint32_t w) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return w;
-#elif defined(__GNUC__)
-  return __builtin_bswap32(w);
-#else
-  return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-#endif
-}
-
-inline float host_float(uint32_t big_endian) {
-  uint32_t w = swap32(big_endian);
-  float x;
-  memcpy(&x, &w, 4);
-  return x;
-}
 
 // Reads n bytes at offset; what the file does not give (it shrank since
 // it was measured) reads as zeros.
@@ -93,7 +77,7 @@ void column_chunk<float>(BinaryPieces *c, int v, size_t from, size_t n) {
   long long at = c->begin + 4 * ((long long)v * c->file->frames_declared + (long long)from);
   read_at(c->fd, to, n * 4, at);
   uint32_t *words = (uint32_t *)to;
-  for (size_t i = 0; i < n; i++) words[i] = swap32(words[i]);
+  for (size_t i = 0; i < n; i++) words[i] = SampleWordSwap(words[i]);
 }
 
 // The floats are read into the upper half of the doubles they become, and
@@ -109,7 +93,7 @@ void column_chunk<double>(BinaryPieces *c, int v, size_t from, size_t n) {
   uint32_t *words = (uint32_t *)((char *)to + 4 * n);
   long long at = c->begin + 4 * ((long long)v * c->file->frames_declared + (long long)from);
   read_at(c->fd, words, n * 4, at);
-  for (size_t i = 0; i < n; i++) to[i] = host_float(words[i]);
+  for (size_t i = 0; i < n; i++) to[i] = SampleWordToFloat(words[i]);
 }
 
 template <typename Sample>
@@ -142,7 +126,7 @@ void transpose(BinaryPieces *c, const unsigned char *rows_bytes, size_t first, s
       for (size_t r = 0; r < n; r++, from += stride) {
         uint32_t w;
         memcpy(&w, from, 4);
-        to[r] = (Sample)host_float(w);
+        to[r] = (Sample)SampleWordToFloat(w);
       }
     }
   }

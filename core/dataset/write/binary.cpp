@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "layouts/sample_words.h"
 #include "write/pieces.h"
 #include "write/sources.h"
 
@@ -12,16 +13,10 @@ namespace {
 
 enum { PIECE_SAMPLES = 65536 };
 
-inline uint32_t big_endian(float x) {
-  uint32_t w;
-  memcpy(&w, &x, 4);
-  return __builtin_bswap32(w);
-}
-
 // n samples of a column from `first`, every `stride` words apart at out.
 template <typename Sample>
 void put_run(const Sample *from, size_t first, size_t n, uint32_t *out, size_t stride) {
-  for (size_t f = 0; f < n; f++) out[f * stride] = big_endian((float)from[first + f]);
+  for (size_t f = 0; f < n; f++) out[f * stride] = SampleWordFromFloat((float)from[first + f]);
 }
 
 void put_column(const WriteColumn &c, size_t first, size_t n, uint32_t *out, size_t stride) {
@@ -62,7 +57,7 @@ size_t make_row_piece(void *user, int piece, char *out) {
     for (size_t k = 0; k < n * vars; k++) {
       float x;
       memcpy(&x, &words[k], 4);
-      words[k] = big_endian(x);
+      words[k] = SampleWordFromFloat(x);
     }
     return n * vars * 4;
   }
