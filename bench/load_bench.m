@@ -23,6 +23,18 @@ function load_bench (tool, folder, frames, vars, files, repeats)
   s = @(name, k) struct ("name", name, "samples", t(:, k), "unit", "s");
   bench_line (sprintf ("extra  qon_load, %d files at once, speed-up over one by one", files), ...
               s ("pattern", 1), s ("one by one", 2), m(2) / m(1), ">= 2", m(2) / m(1) >= 2);
+  % A few files share the cores as many do: none may wait on one thread
+  % while another file has the rest.
+  few = names(1:min (3, files));
+  t = zeros (repeats, 2);
+  for r = 1:repeats
+    t(r, 1) = timed (@() qon_load (few));
+    t(r, 2) = timed (@() cellfun (@qon_load, few));
+  end
+  m = median (t, 1);
+  s = @(name, k) struct ("name", name, "samples", t(:, k), "unit", "s");
+  bench_line (sprintf ("extra  qon_load, %d files at once, speed-up over one by one", numel (few)), ...
+              s ("list", 1), s ("one by one", 2), m(2) / m(1), ">= 1", m(2) / m(1) >= 1);
   confirm_recursive_rmdir (false, "local");
   rmdir (trials, "s");
 

@@ -12,7 +12,7 @@
 
 enum { LOAD_BATCH_MAX_THREADS = 64 };
 
-int LoadBatchThreads(int count) {
+static int usable_cores(void) {
   int cores = 1;
 #if defined(CPU_COUNT)
   cpu_set_t set;
@@ -21,9 +21,27 @@ int LoadBatchThreads(int count) {
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   if (online > 0) cores = (int)online;
 #endif
+  return cores < 1 ? 1 : cores;
+}
+
+int LoadBatchThreads(int count) {
+  int cores = usable_cores();
   if (cores > LOAD_BATCH_MAX_THREADS) cores = LOAD_BATCH_MAX_THREADS;
   if (cores > count) cores = count;
   return cores < 1 ? 1 : cores;
+}
+
+// The threads each file's read may use while `readers` files are read at
+// once: the cores shared out among them, and two at least, since a read
+// often waits on memory and a second thread fills those waits; never more
+// than a read takes on its own. A read left to take what it can would take
+// every idle core for itself, and the files read beside it would have one
+// thread each to the end.
+static int threads_per_file(int readers) {
+  int share = usable_cores() / (readers > 0 ? readers : 1);
+  if (share < 2) share = 2;
+  int most = DataFileDefaultThreads();
+  return share < most ? share : most;
 }
 
 namespace {
@@ -103,6 +121,8 @@ int LoadBatchRead(LoadedFile *files, const char *const *paths, int count, int th
   // workers, which never ask the host, could otherwise read many files
   // before the calling thread first looks.
   if (threads <= 1 || HostInterruptPending()) return read_here(files, paths, count);
+  int per_file = threads_per_file(threads);
+  for (int i = 0; i < count; i++) files[i].threads = per_file;
   Batch b;
   b.files = files;
   b.paths = paths;

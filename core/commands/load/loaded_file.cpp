@@ -18,11 +18,13 @@ void LoadedFileInit(LoadedFile *loaded) {
 
 void LoadedFileRelease(LoadedFile *loaded) {
   const DataFileMatrixMemory *memory = loaded->matrix_memory;
+  int threads = loaded->threads;
   DataFileValuesRelease(&loaded->matrix);
   DataFileDestroy(loaded->file);
   RepairLogRelease(&loaded->repairs);
   LoadedFileInit(loaded);
   loaded->matrix_memory = memory;
+  loaded->threads = threads;
 }
 
 bool LoadedFileHasMatrix(const LoadedFile *loaded) {
@@ -128,6 +130,7 @@ void LoadedFileRead(LoadedFile *loaded, const char *path) {
   }
   DataFileReadOptions options = {};
   options.reporter = RepairLogReporter(&loaded->repairs);
+  options.threads = loaded->threads;
   if (loaded->matrix_memory) {
     loaded->matrix.memory = *loaded->matrix_memory;
     loaded->matrix.columns = matrix_columns;

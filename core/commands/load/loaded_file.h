@@ -23,6 +23,9 @@ typedef struct LoadedFile {
   // memory had as this says, and the variables keep no samples. Kept by
   // LoadedFileRead and LoadedFileRelease.
   const DataFileMatrixMemory *matrix_memory;
+  // When set before the read: the most threads it may use (0: as many as
+  // the reader takes on its own). Kept as matrix_memory is.
+  int threads;
   // After a read into a matrix: frames x columns, owned (DataFileValuesRelease
   // gives it back; none when it has no elements).
   DataFileValues matrix;

@@ -136,6 +136,10 @@ typedef struct DataFileValues {
 // Gives the matrix back through its memory's `release` and empties the record.
 void DataFileValuesRelease(DataFileValues *values);
 
+// The threads a read takes on its own: the number QON_READER_THREADS
+// names, else the machine's cores.
+int DataFileDefaultThreads(void);
+
 // How a caller wants a file read. All zero (or a none options) reads with
 // the reader's own choices.
 typedef struct DataFileReadOptions {

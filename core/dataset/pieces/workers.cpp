@@ -34,6 +34,8 @@ static int threads_of(int requested, const char *variable) {
 
 int DataFileThreads(int requested) { return threads_of(requested, "QON_READER_THREADS"); }
 
+int DataFileDefaultThreads(void) { return DataFileThreads(0); }
+
 int DataFileWriterThreads(int requested) { return threads_of(requested, "QON_WRITER_THREADS"); }
 
 static inline void relax() {
