@@ -238,14 +238,20 @@ TEST(LoadFile, LongPathIsCutToTheNameField) {
   rmdir(dir.c_str());
 }
 
-// A file whose contents do not fit in memory: the load says so, with the
-// size it needed, apart from a file it cannot open or a refused header.
-TEST(LoadFile, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
+// 300 variables of 1000 frames in ASCII columns, only the first of them
+// given: the samples the file declares are what memory is asked for.
+static std::string wide_columns() {
   std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 1000\n";
   for (int v = 0; v < 300; v++) columns += "$VAR v" + std::to_string(v) + "\n";
   columns += "$END_HEADER\n$v0\n";
   for (int f = 0; f < 1000; f++) columns += "1 ";
-  TempFile big(columns + "\n"), refused("no header\n");
+  return columns + "\n";
+}
+
+// A file whose contents do not fit in memory: the load says so, with the
+// size it needed, apart from a file it cannot open or a refused header.
+TEST(LoadFile, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
+  TempFile big(wide_columns()), refused("no header\n");
   struct Case {
     const char *path;
     size_t limit;
@@ -332,11 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadValues, testing::ValuesIn(ValuesCases()), Ca
 // The matrix fits in memory or the load says so, with the size of the
 // matrix; a file it cannot open or a refused header gives no matrix.
 TEST(LoadValues, ResultsTellNoFileAndRefusedHeaderFromNoMemory) {
-  std::string columns = "$BEGIN_HEADER\n$COLUMN\n$N 1000\n";
-  for (int v = 0; v < 300; v++) columns += "$VAR v" + std::to_string(v) + "\n";
-  columns += "$END_HEADER\n$v0\n";
-  for (int f = 0; f < 1000; f++) columns += "1 ";
-  TempFile big(columns + "\n"), refused("no header\n");
+  TempFile big(wide_columns()), refused("no header\n");
   struct Case {
     const char *path;
     size_t limit;
