@@ -14,3 +14,7 @@ size_t MexZeroCount(const mxArray *a) {
 bool MexIsRealNumber(const mxArray *a) {
   return mxIsNumeric(a) && !mxIsComplex(a) && mxGetNumberOfElements(a) == 1;
 }
+
+bool MexHasFirstNumber(const mxArray *a) {
+  return (mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)) && mxGetNumberOfElements(a) > 0;
+}

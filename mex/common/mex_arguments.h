@@ -10,3 +10,7 @@ bool MexIsTextRow(const mxArray *a);
 size_t MexZeroCount(const mxArray *a);
 // One real number of a numeric class: not complex, one element.
 bool MexIsRealNumber(const mxArray *a);
+// A numeric, logical or character array with a first element, which
+// mxGetScalar reads as a number (of an empty one Octave raises its own
+// error, nameless, and MATLAB gives no defined value).
+bool MexHasFirstNumber(const mxArray *a);

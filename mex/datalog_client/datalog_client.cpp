@@ -87,7 +87,6 @@ static void action_get_vars(mxArray *plhs[]) {
 
 // What the numbered arguments have always taken (the first element). A
 // text is a variable's name.
-static bool number_like(const mxArray *a) { return mxIsNumeric(a) || mxIsLogical(a); }
 
 static void action_record(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 3) MexFail(usage_id, "Three output arguments required.");
@@ -96,7 +95,7 @@ static void action_record(int nrhs, const mxArray *prhs[]) {
     MexFail(usage_id, "The variable of record is a number, or a name (a character row)");
   // The name before a zero character is not the name that was given.
   if (mxIsChar(variable) && MexZeroCount(variable) > 0) MexFail(usage_id, "The variable name holds a zero character");
-  if (!number_like(prhs[2]) && !mxIsChar(prhs[2]))
+  if (!MexHasFirstNumber(prhs[2]))
     MexFail(usage_id, "The flag of record is a number: not 0 selects, 0 deselects");
   double flag = mxGetScalar(prhs[2]);
   DatalogError error;
@@ -106,8 +105,9 @@ static void action_record(int nrhs, const mxArray *prhs[]) {
     if (!name.ok()) MexFail(error_id(DATALOG_ERROR_MEMORY), "Unable to allocate memory for the name");
     r = datalogRecordNamed(&module.state, name.get(), flag, &error);
   } else {
-    // A number that is no number (a cell, a struct) is outside every range.
-    double number = number_like(variable) ? mxGetScalar(variable) : NAN;
+    // A number that is no number (a cell, a struct, an empty array) is
+    // outside every range.
+    double number = MexHasFirstNumber(variable) ? mxGetScalar(variable) : NAN;
     r = datalogRecord(&module.state, number, flag, &error);
   }
   MexInterruptHandBack();

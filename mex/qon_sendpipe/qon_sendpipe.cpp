@@ -53,14 +53,9 @@ void check(int code) {
   if (code != SENDPIPE_OK) fail(code);
 }
 
-// A number of any numeric class, a logical or a character: what the
-// numbered arguments have always taken (the first element). A cell or a
-// struct is none.
-bool is_number_like(const mxArray *a) { return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a); }
-
 int slot_argument(int nrhs, const mxArray *prhs[], int index) {
   if (nrhs <= index) return 0;
-  if (!is_number_like(prhs[index])) fail(SENDPIPE_BAD_SLOT);
+  if (!MexHasFirstNumber(prhs[index])) fail(SENDPIPE_BAD_SLOT);
   int slot = 0;
   check(SendPipeSlotNumber(mxGetScalar(prhs[index]), &slot));
   return slot;
@@ -180,7 +175,7 @@ void send_frame(int nrhs, const mxArray *prhs[]) {
 }
 
 void send_value(int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 3 || !is_number_like(prhs[2])) fail(SENDPIPE_BAD_DATA);
+  if (nrhs < 3 || !MexHasFirstNumber(prhs[2])) fail(SENDPIPE_BAD_DATA);
   int slot = slot_argument(nrhs, prhs, 1);
   check(SendPipeSendValue(slot, mxGetScalar(prhs[2])));
 }
@@ -260,8 +255,9 @@ void unknown_name(const char *name) {
 // zero. Names are matched exactly, case included.
 int action_argument(const mxArray *arg) {
   if (!mxIsChar(arg)) {
-    // A cell or a struct names no action, and has no number to print.
-    if (!is_number_like(arg)) fail(SENDPIPE_UNKNOWN_ACTION);
+    // A cell, a struct or an empty array names no action, and has no
+    // number to print.
+    if (!MexHasFirstNumber(arg)) fail(SENDPIPE_UNKNOWN_ACTION);
     return action_numbered(mxGetScalar(arg));
   }
   MexText text(arg);

@@ -130,11 +130,12 @@
 %   free and does not renumber the other slots.
 %
 %   Limits: slot numbers outside 0 to 99 are refused. Variable names
-%   longer than 127 characters are cut to 127; names that are equal (after
-%   cutting) are refused. Remote function request names and arguments
-%   longer than 1023 characters are cut to 1023. The queue of requests
-%   holds at most 64 MiB of them; requests that arrive while it is full
-%   are dropped (a line says so, once) until 'request' has taken some.
+%   longer than 127 characters are refused, and so are names that are
+%   equal; a model or an individual longer than 63 characters is cut to
+%   63. Remote function request names and arguments longer than 1023
+%   characters are cut to 1023. The queue of requests holds at most 64 MiB
+%   of them; requests that arrive while it is full are dropped (a line
+%   says so, once) until 'request' has taken some.
 %
 %   Example, against the reference acceptor qon_acceptor (qon_tool_path
 %   gives its path; run it with --help for its options), here on any free

@@ -93,6 +93,7 @@
 %! assert_error (@() datalog_client ("get"), "No selection has been sent; use record first", "noSelection");
 %! assert_error (@() datalog_client ("record", 6, 1), "Variable number outside 1 to 5", "unknownVariable");
 %! assert_error (@() datalog_client ("record", {1}, 1), "Variable number outside 1 to 5", "unknownVariable");
+%! assert_error (@() datalog_client ("record", [], 1), "Variable number outside 1 to 5", "unknownVariable");
 
 %!test
 %! ## A host that cannot be found leaves the connection as it was. (A label
@@ -169,6 +170,8 @@
 %!   @() datalog_client ("record", 1),                         "Three output arguments required."
 %!   @() datalog_client ("record", 1, 1, 1),                   "Three output arguments required."
 %!   @() datalog_client ("record", 1, {1}),                    ["The flag of record is a number: not 0 selects, " ...
+%!                                                              "0 deselects"]
+%!   @() datalog_client ("record", 1, []),                     ["The flag of record is a number: not 0 selects, " ...
 %!                                                              "0 deselects"]
 %!   @() datalog_client ("record", ["f"; "i"], 1),             ["The variable of record is a number, or a name " ...
 %!                                                              "(a character row)"]

@@ -60,9 +60,16 @@
 %!               ["An unknown action was specified: 'Open'. The actions are 'open', 'broadcast', 'send', " ...
 %!                "'value', 'close', 'request', 'isopen', 'timeout', or the numbers 100, 150, 200, 250, 300, " ...
 %!                "400, 500."], "usage");
-%! assert_error (@() qon_sendpipe ({}), "An unknown action was specified.", "usage");
-%! assert_error (@() qon_sendpipe ("isopen", {1}), "A slot number from 0 to 99 is required.", "usage");
-%! assert_error (@() qon_sendpipe ("value", 0, {1}), "Incorrect data to send", "usage");
+%! ## An empty array has no first element to read as a number.
+%! for a = {{}, []}
+%!   assert_error (@() qon_sendpipe (a{1}), "An unknown action was specified.", "usage");
+%!   assert_error (@() qon_sendpipe ("isopen", a{1}), "A slot number from 0 to 99 is required.", "usage");
+%!   assert_error (@() qon_sendpipe ("value", 0, a{1}), "Incorrect data to send", "usage");
+%! end
+%! assert_error (@() qon_sendpipe ("close", ""), "A slot number from 0 to 99 is required.", "usage");
+%! assert_error (@() qon_sendpipe ("value", [], 1), "A slot number from 0 to 99 is required.", "usage");
+%! assert_error (@() qon_sendpipe ("open", nowhere, "m", "i", "x", zeros (1, 0)), ...
+%!               "A slot number from 0 to 99 is required.", "usage");
 %! assert (qon_sendpipe (500), 0);
 %! assert (qon_sendpipe (500, 3), 0);
 %! qon_sendpipe (300);
