@@ -15,6 +15,7 @@ with KeyboardInterrupt when Ctrl-C is pressed. The libraries' messages go
 to the logger "qon" of the logging module.
 """
 
+import logging as _logging
 from importlib import metadata as _metadata
 
 from ._qon import DataLogError, DataLogTimeoutError, HeaderError, PipeError
@@ -24,6 +25,10 @@ from ._save import save
 from ._timeout import set_timeout, timeout
 from ._send_pipe import SendPipe
 from ._datalog import DataLogClient, DataLogVariable
+
+# The messages are the application's to show: without a handler of its own
+# the logging module would print the warnings on standard error.
+_logging.getLogger(__name__).addHandler(_logging.NullHandler())
 
 try:
     __version__ = _metadata.version("qon")

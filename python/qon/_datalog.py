@@ -130,7 +130,7 @@ class DataLogClient:
         Raises DataLogTimeoutError when the reply does not come within the
         time-out, DataLogError when the server closed the connection; the
         connection is then lost (see connected), and this and every later
-        call on the client raise DataLogError.
+        get and record on the client raise DataLogError.
         """
         self._check_usable()
         if self._recorded is None:

@@ -147,12 +147,13 @@ def save(path, names, values=None, **options):
     comments: a list of str (or one str).
 
     table: a pandas DataFrame, its columns the names (units from
-    df.attrs["units"], a dict by name, and dt from an evenly spaced numeric
-    index, as Recording.to_pandas() gives them), or an xarray Dataset, its
-    data variables on the dimension "time" the names (units and range from
-    their attrs; the recording's texts, dt and the rest from the Dataset's
-    attrs, else dt from the time coordinate, as Recording.to_xarray() gives
-    them). The options given override what the table says.
+    df.attrs["units"], a dict by name, and dt from an evenly spaced index of
+    seconds, timedeltas or datetimes, as Recording.to_pandas() gives them),
+    or an xarray Dataset, its data variables on the dimension "time" the
+    names (units and range from their attrs; the recording's texts and the
+    rest from the Dataset's attrs; dt from an evenly spaced time coordinate,
+    else from the attrs, as Recording.to_xarray() gives them). The options
+    given override what the table says.
 
     The file at path is either the whole new one or, when anything fails,
     left as it was. Raises TypeError for an argument of the wrong kind,

@@ -25,15 +25,32 @@ def is_table(value):
     return _instance(value, "pandas", "DataFrame") or _instance(value, "xarray", "Dataset")
 
 
+def _seconds(times):
+    """TIMES in seconds as float64: numbers as they are, timedeltas converted,
+    datetimes from the first; None for anything else."""
+    times = np.asarray(times)
+    if times.dtype.kind == "m":
+        return times / np.timedelta64(1, "s")
+    if times.dtype.kind == "M":
+        return (times - times[:1]) / np.timedelta64(1, "s")
+    if times.dtype.kind in "iuf":
+        return times.astype(np.float64)
+    return None
+
+
 def _spacing(times):
-    """The step of evenly spaced TIMES, or None."""
-    times = np.asarray(times, dtype=np.float64)
-    if times.ndim != 1 or times.size < 2:
+    """The step in seconds of evenly spaced TIMES, or None."""
+    times = _seconds(times)
+    if times is None or times.ndim != 1 or times.size < 2:
         return None
     step = times[1] - times[0]
     if not step > 0 or not np.allclose(np.diff(times), step, rtol=1e-6, atol=0):
         return None
     return float(step)
+
+
+def _agrees(given, dt):
+    return isinstance(given, (int, float, np.number)) and bool(np.isclose(given, dt, rtol=1e-6, atol=0))
 
 
 def _column_names(labels, what):
@@ -52,10 +69,9 @@ def _frame_parts(frame):
     units = frame.attrs.get("units")
     if isinstance(units, dict):
         parts["units"] = [str(units.get(n, "")) for n in names]
-    if np.issubdtype(frame.index.dtype, np.number):
-        dt = _spacing(frame.index.to_numpy())
-        if dt is not None:
-            parts["dt"] = dt
+    dt = _spacing(frame.index.to_numpy())
+    if dt is not None:
+        parts["dt"] = dt
     return parts
 
 
@@ -78,9 +94,12 @@ def _dataset_parts(dataset):
     for part in DATASET_PARTS:
         if part in dataset.attrs:
             parts[part] = dataset.attrs[part]
-    if "dt" not in parts and DIMENSION in dataset.coords:
+    # The time coordinate tells the frames' spacing as they are now (a
+    # Dataset thinned out keeps its attrs); the attrs' dt, exact, where the
+    # two agree.
+    if DIMENSION in dataset.coords:
         dt = _spacing(dataset[DIMENSION].values)
-        if dt is not None:
+        if dt is not None and not _agrees(parts.get("dt"), dt):
             parts["dt"] = dt
     return parts
 

@@ -89,7 +89,10 @@ class QonBackendEntrypoint(BackendEntrypoint):
     description = "Dataset files of the qon toolbox (motion and simulation recordings)"
     open_dataset_parameters = ("filename_or_obj", "drop_variables")
 
-    def open_dataset(self, filename_or_obj, *, drop_variables=None):
+    # A recording holds no CF encoding: xarray's decoding options, which it
+    # hands on when they are given, have nothing to undo here.
+    def open_dataset(self, filename_or_obj, *, drop_variables=None, mask_and_scale=None, decode_times=None,
+                     decode_timedelta=None, use_cftime=None, concat_characters=None, decode_coords=None):
         from ._load import load
 
         path = os.fspath(filename_or_obj) if isinstance(filename_or_obj, os.PathLike) else filename_or_obj

@@ -41,6 +41,9 @@ def test_open_dataset_by_its_first_line(tmp_path, layout, scrambled):
         assert ds.attrs[part] == getattr(recording, part), part
     assert ds.attrs["dt"] == 0.01 and ds.attrs["params"] == recording.params
     assert list(xr.open_dataset(path, engine="qon", drop_variables=["hip"]).data_vars) == ["knee", "force"]
+    # xarray's decoding options find nothing to decode.
+    decoded = xr.open_dataset(path, engine="qon", decode_times=False, mask_and_scale=False, decode_timedelta=True)
+    assert decoded.identical(ds)
 
 
 def test_guess_leaves_other_files(tmp_path):
@@ -80,6 +83,25 @@ def test_tables_round_trip_bit_for_bit(tmp_path, layout):
     for part in ("title", "model", "individual", "params", "comments", "layout"):
         assert getattr(second, part) == getattr(first, part), part
     np.testing.assert_array_equal(second.range, first.range)
+
+
+# The frames' spacing as the table has it now, whatever its time's kind.
+@pytest.mark.parametrize("table, dt", [
+    (lambda r: r.to_pandas().set_axis(pandas.to_timedelta(r.time, unit="s")), 0.01),
+    (lambda r: r.to_pandas().set_axis(pandas.date_range("2026-05-04", periods=len(r), freq="20ms")), 0.02),
+    (lambda r: r.to_xarray().isel(time=slice(None, None, 2)), 0.02),
+    (lambda r: r.to_xarray().isel(time=slice(10, None)), 0.01),
+    (lambda r: r.to_xarray().assign_coords(time=pandas.to_timedelta(r.time * 4, unit="s")), 0.04),
+], ids=["frame of timedeltas", "frame of datetimes", "dataset thinned out", "dataset trimmed",
+        "dataset of timedeltas"])
+def test_tables_give_the_time_axis_they_have(tmp_path, table, dt):
+    recording = qon.load(make(tmp_path / "walk.dat"))
+    saved = table(recording)
+    qon.save(tmp_path / "again.dat", saved)
+    again = qon.load(str(tmp_path / "again.dat"))
+    assert again.dt == pytest.approx(dt, rel=1e-6)
+    np.testing.assert_array_equal(again.values, np.asarray(saved.to_numpy() if hasattr(saved, "to_numpy")
+                                                          else saved.to_array().T, dtype=np.float64))
 
 
 def test_to_pandas_is_indexed_by_time(tmp_path):
