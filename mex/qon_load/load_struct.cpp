@@ -5,6 +5,7 @@
 #include "host_matrix.h"
 #include "load_batch.h"
 #include "load_columns.h"
+#include "load_times.h"
 #include "memory_room.h"
 #include "mex_host.h"
 
@@ -58,16 +59,14 @@ static mxArray *values(const LoadColumns *c, LoadedFile *loaded) {
   return m;
 }
 
-// The frame times: frame k (from 0) at k times dt, each product in double
-// precision, as (0:frames-1)' * dt gives them. They are written where the
-// host takes them over, as the values are: a copy would cost more than the
-// products.
+// The frame times, written where the host takes them over, as the values
+// are: a copy would cost more than the products.
 static mxArray *times(const DataFile *f, int frames, const char *path) {
   size_t n = frames > 0 ? (size_t)frames : 0;
   double *t = n ? (double *)MexMatrixAllocate(NULL, n * sizeof(double)) : NULL;
   mxArray *m = NULL;
   if (t || !n) {
-    for (size_t k = 0; k < n; k++) t[k] = (double)k * f->dt_exact;
+    if (t) LoadTimesFill(t, n, f->dt_exact);
     m = MexMatrixTake(t, n, 1);
   }
   if (!m)

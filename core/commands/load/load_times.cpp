@@ -1,0 +1,34 @@
+#include "load_times.h"
+
+#include "load_parallel.h"
+
+// A piece is a large page of the column. The writing is bound by the
+// memory's bandwidth, which a few threads fill: more only contend.
+enum { PIECE_TIMES = (2 << 20) / sizeof(double), FILL_THREADS = 4 };
+
+namespace {
+
+struct Times {
+  double *times;
+  size_t frames;
+  double dt;
+};
+
+void fill_piece(void *user, int i) {
+  const Times *t = (const Times *)user;
+  size_t from = (size_t)i * PIECE_TIMES;
+  size_t to = from + PIECE_TIMES < t->frames ? from + PIECE_TIMES : t->frames;
+  for (size_t k = from; k < to; k++) t->times[k] = (double)k * t->dt;
+}
+
+}  // namespace
+
+void LoadTimesFill(double *times, size_t frames, double dt) {
+  Times t{times, frames, dt};
+  size_t pieces = (frames + PIECE_TIMES - 1) / PIECE_TIMES;
+  if (pieces <= 1) {
+    for (size_t k = 0; k < frames; k++) times[k] = (double)k * dt;
+    return;
+  }
+  LoadParallelFor((int)pieces, FILL_THREADS, fill_piece, &t);
+}
