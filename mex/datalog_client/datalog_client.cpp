@@ -85,9 +85,8 @@ static void action_get_vars(mxArray *plhs[]) {
   plhs[0] = mxCreateCharMatrixFromStrings((mwSize)names.size(), names.elements());
 }
 
-// What the numbered arguments have always taken (the first element). A
-// text is a variable's name.
-
+// The variable is a number, the first element of what is given (as the
+// numbered arguments have always been read), or a text: a variable's name.
 static void action_record(int nrhs, const mxArray *prhs[]) {
   if (nrhs != 3) MexFail(usage_id, "Three output arguments required.");
   const mxArray *variable = prhs[1];

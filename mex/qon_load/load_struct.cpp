@@ -66,7 +66,7 @@ static mxArray *times(const DataFile *f, int frames, const char *path) {
   double *t = n ? (double *)MexMatrixAllocate(NULL, n * sizeof(double)) : NULL;
   mxArray *m = NULL;
   if (t || !n) {
-    if (t) LoadTimesFill(t, n, f->dt_exact);
+    LoadTimesFill(t, n, f->dt_exact);
     m = MexMatrixTake(t, n, 1);
   }
   if (!m)

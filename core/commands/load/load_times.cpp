@@ -23,12 +23,8 @@ void fill_piece(void *user, int i) {
 
 }  // namespace
 
+// One piece is filled on the calling thread alone.
 void LoadTimesFill(double *times, size_t frames, double dt) {
   Times t{times, frames, dt};
-  size_t pieces = (frames + PIECE_TIMES - 1) / PIECE_TIMES;
-  if (pieces <= 1) {
-    for (size_t k = 0; k < frames; k++) times[k] = (double)k * dt;
-    return;
-  }
-  LoadParallelFor((int)pieces, FILL_THREADS, fill_piece, &t);
+  LoadParallelFor((int)((frames + PIECE_TIMES - 1) / PIECE_TIMES), FILL_THREADS, fill_piece, &t);
 }

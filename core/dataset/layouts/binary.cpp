@@ -84,8 +84,7 @@ static void scatter_rows(DataFile *file, const unsigned char *chunk, size_t row_
     for (size_t r = 0; r < rows; r++, word += row_bytes) {
       uint32_t w;
       memcpy(&w, word, 4);
-      w = SampleWordSwap(w);
-      memcpy(&to[r], &w, 4);
+      to[r] = SampleWordToFloat(w);
     }
   }
 }
@@ -123,8 +122,7 @@ static void read_rows(DataFile *file, FILE *stream) {
         if (fread(&word, 4, 1, stream) != 1) {
           rows = 0;
         } else {
-          word = SampleWordSwap(word);
-          memcpy(&file->vars[v]->samples[f], &word, 4);
+          file->vars[v]->samples[f] = SampleWordToFloat(word);
         }
       }
     }

@@ -54,11 +54,7 @@ size_t make_row_piece(void *user, int piece, char *out) {
   if (j->rows) {
     // The caller's rows, swapped where they land.
     if (j->rows(j->rows_user, first, n, (float *)out) != 0) return WRITE_PIECE_FAILED;
-    for (size_t k = 0; k < n * vars; k++) {
-      float x;
-      memcpy(&x, &words[k], 4);
-      words[k] = SampleWordFromFloat(x);
-    }
+    for (size_t k = 0; k < n * vars; k++) words[k] = SampleWordSwap(words[k]);
     return n * vars * 4;
   }
   // Tiles of 64 frames: a tile's words of every variable stay in the cache
